@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+
+#include "plans.h"
+
+class QSerialPort;
+class QTimer;
+
+namespace Ui {
+class MainWindow;
+}
+
+// The one serial port of the process. It has no parent and lives until the process ends.
+extern QSerialPort *serialPort;
+
+// Process-wide flags, all false at start.
+extern bool englishMode; // texts are English rather than Chinese
+extern bool readOk;      // a channel table has been shown since the last Read Config
+extern bool writeOk;     // a write acknowledgement arrived and has not been reported yet
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+private slots:
+    // The order of these slots is part of the interface: it fixes their meta-method indexes.
+    void on_open_port_2_clicked();
+    void on_open_port_clicked();
+    void sleep(int msec);
+    void on_refreshSerial_clicked();
+    void Read_Date();
+    void on_open_port_4_clicked();
+    void on_open_port_3_clicked();
+    void on_open_port_5_clicked();
+    void on_checkBox_stateChanged(int arg1);
+    void onTimeout();
+    void on_com_2_currentTextChanged(const QString &arg1);
+    void on_com_6_currentTextChanged(const QString &arg1);
+
+private:
+    void refreshPortList();
+    void openPort();
+    void closePort();
+    void handleLine(const QByteArray &line);
+    void showParameters(const QByteArray &line);
+    void showChannelTable(const QByteArray &line);
+    void runPlan(const tmx9::TransmissionPlan &plan);
+    void showWriteVerdict();
+    void showInformation(const QString &text);
+
+    int portOpen = 0;
+    QByteArray rxBuffer;
+    Ui::MainWindow *ui = nullptr;
+    QTimer *readTimer = nullptr;
+    int rxHead = 0; // bytes of rxBuffer already consumed (dropped at the end of every receive)
+};
