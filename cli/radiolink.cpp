@@ -1,5 +1,7 @@
 #include "radiolink.h"
 
+#include <QElapsedTimer>
+
 #include "frames.h"
 #include "portline.h"
 #include "receiver.h"
@@ -95,12 +97,27 @@ std::optional<RadioLink::Found> RadioLink::search(const QVector<int> &rates, int
             tag_);
         dropPending();
         answer_ = ReadAnswer();
+        QElapsedTimer sinceRequest;
+        sinceRequest.start();
         send(tmx9::readRequest());
         const auto decodable = [this] {
             return answer_.parameters && tmx9::decodeParameters(*answer_.parameters);
         };
         // The channel table response too, so that none of this answer is left to arrive later.
         engine_.await(waitMs, [&] { return decodable() && answer_.channelTable; });
+        if (decodable() && !answer_.channelTable) {
+            // A radio is there: its table gets the time of a read, not of a search, so that a busy
+            // computer does not cut the answer of a slow rate short. Silent rates still cost
+            // waitMs.
+            const int left = tmx9::kReadTimeoutMs - int(sinceRequest.elapsed());
+            trace_.note(QStringLiteral("a parameter response came at %1 baud: waiting up to %2 ms "
+                                       "for the channel table")
+                            .arg(rates.at(i))
+                            .arg(qMax(left, 0)),
+                        tag_);
+            if (left > 0)
+                engine_.await(left, [this] { return answer_.channelTable.has_value(); });
+        }
         if (decodable()) {
             if (answer_.channelTable)
                 unanswered_ = false;

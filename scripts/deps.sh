@@ -12,8 +12,9 @@ set -euo pipefail
 want=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5serialport5-dev help2man)
 case "${1:-build}" in
 build) ;;
-# lintian and appstreamcli (appstream) judge the Debian package.
-test) want+=(clang libclang-rt-dev libbenchmark-dev dpkg-dev desktop-file-utils file
+# lintian and appstreamcli (appstream) judge the Debian package. llvm brings llvm-symbolizer, which
+# the fuzz runs' leak checker needs to name Qt's frames in its suppressions.
+test) want+=(clang libclang-rt-dev llvm libbenchmark-dev dpkg-dev desktop-file-utils file
               fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream) ;;
 # Without a CJK font the Chinese texts would be drawn as empty boxes; Xvfb is the X server they
 # are drawn on.

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTextStream>
 
 #include "tmx9ctl.h"
@@ -12,8 +14,15 @@ struct CtlResult
     int status = -1;
     QString out;
     QString err;
+    QString trace; // ctlTraced() only: the --trace file, so that a failure shows the exchange
     QStringList errLines() const { return err.split('\n', Qt::SkipEmptyParts); }
-    QString text() const { return QString("status %1\n%2%3").arg(status).arg(out, err); }
+    QString text() const
+    {
+        QString all = QString("status %1\n%2%3").arg(status).arg(out, err);
+        if (!trace.isEmpty())
+            all += QStringLiteral("trace:\n") + trace;
+        return all;
+    }
     // The backups a write announced ("PORT: backup saved to FILE"), and its output without them.
     QStringList backups() const
     {
@@ -41,5 +50,17 @@ inline CtlResult ctl(const QStringList &arguments)
     QTextStream out(&result.out);
     QTextStream err(&result.err);
     result.status = tmx9ctl::run(QStringList{"tmx9ctl"} + arguments, out, err);
+    return result;
+}
+
+// The same with --trace, kept in the result: for the runs whose failure would say too little.
+inline CtlResult ctlTraced(const QStringList &arguments)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("trace.txt");
+    CtlResult result = ctl(arguments + QStringList{"--trace", path});
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        result.trace = QString::fromUtf8(file.readAll());
     return result;
 }

@@ -123,7 +123,8 @@ private slots:
         const QString path = file("read.json", read.out.toUtf8());
 
         const QByteArray targetRecords = target->channelRecords();
-        const CtlResult written = ctl({"write", "--port", target->slavePath(), path});
+        const CtlResult written = ctlTraced({"write", "--port", target->slavePath(), path});
+        QVERIFY2(written.status == 0, qPrintable(written.text()));
         // Its rate, 38400, goes last, on its own (this radio hears the link's 115200 as well).
         QCOMPARE(written.outWithoutBackups(),
                  target->slavePath() + ": written, acknowledged and verified; the radio now "
@@ -138,7 +139,7 @@ private slots:
         QFile backup(written.backups().first());
         QVERIFY(backup.open(QIODevice::ReadOnly));
         const CtlResult restored =
-            ctl({"write", "--port", target->slavePath(), written.backups().first()});
+            ctlTraced({"write", "--port", target->slavePath(), written.backups().first()});
         QVERIFY2(restored.status == 0, qPrintable(restored.text()));
         QCOMPARE(ctl({"read", "--port", target->slavePath(), "--json"}).out.toUtf8(),
                  backup.readAll());
@@ -148,7 +149,8 @@ private slots:
         // Back onto the radio it came from: nothing changes.
         const QByteArray block = source->parameterBlock();
         const QByteArray records = source->channelRecords();
-        QCOMPARE(ctl({"write", "--port", source->slavePath(), path}).status, 0);
+        const CtlResult again = ctlTraced({"write", "--port", source->slavePath(), path});
+        QVERIFY2(again.status == 0, qPrintable(again.text()));
         QCOMPARE(source->parameterBlock(), block);
         QCOMPARE(source->channelRecords(), records);
     }

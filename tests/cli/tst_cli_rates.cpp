@@ -12,6 +12,7 @@
 
 #include "simradio.h"
 
+#include "waits.h"
 #include <QBuffer>
 #include <QFile>
 #include <QJsonArray>
@@ -419,7 +420,9 @@ private slots:
         if (quiet) {
             // Every byte left before tmx9ctl returned; the radio reads them in its own time: the
             // read that backs it up, then the plan.
-            QTRY_COMPARE(radio->receivedLines().size(), 1 + tmx9::writeConfigPlan(settings).size());
+            QTRY_COMPARE_WITH_TIMEOUT(radio->receivedLines().size(),
+                                      1 + tmx9::writeConfigPlan(settings).size(),
+                                      testwaits::mustHappenMs);
             QVERIFY2(!log.data().contains("noise"), log.data().constData());
         }
     }

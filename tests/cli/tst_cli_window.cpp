@@ -14,6 +14,7 @@
 #include "simradio.h"
 #include "windowdriver.h"
 
+#include "waits.h"
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -139,7 +140,8 @@ private slots:
             QCOMPARE(boxes.last().text, QStringLiteral("写入完成"));
             window = line.events();
             // Every byte has left before the verdict; the radio reads them in its own time.
-            QTRY_COMPARE(windowRadio.receivedLines().size(), framesOf(plan));
+            QTRY_COMPARE_WITH_TIMEOUT(windowRadio.receivedLines().size(), framesOf(plan),
+                                      testwaits::mustHappenMs);
         }
         verifyPlanRun(window, plan);
         if (QTest::currentTestFailed())
@@ -183,7 +185,8 @@ private slots:
         verifyPlanRun(cli.mid(1, planned.size()), plan);
         QCOMPARE(cli.mid(1, planned.size()), window);
 
-        QTRY_COMPARE(cliRadio.receivedLines().size(), framesOf(plan) + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(cliRadio.receivedLines().size(), framesOf(plan) + 1,
+                                  testwaits::mustHappenMs);
         const Line onWindowLine = captured(windowRadio);
         Line onCliLine = captured(cliRadio);
         QCOMPARE(onCliLine.frames.takeLast(), tmx9::readRequest());

@@ -5,6 +5,7 @@
 #include "portlist.h"
 #include "ptypeer.h"
 
+#include "waits.h"
 #include <QBuffer>
 #include <QComboBox>
 #include <QLineEdit>
@@ -87,13 +88,13 @@ void TestDemo::simulatedPortSurvivesRefresh()
     click("refreshSerial");
     QVERIFY(boxes.waitForCount(1));
     QCOMPARE(boxes.last().text, QStringLiteral("OK"));
-    QTRY_COMPARE(com()->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(com()->count(), 2, testwaits::mustHappenMs);
     QCOMPARE(com()->itemText(0), machinePortName());
     QCOMPARE(com()->currentText(), session->radio().slavePath());
 
     click("refreshSerial"); // a second refresh lists it once, not twice
     QVERIFY(boxes.waitForCount(2));
-    QTRY_COMPARE(com()->count(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(com()->count(), 2, testwaits::mustHappenMs);
 }
 
 void TestDemo::readWriteAndDefaultComplete()
@@ -118,13 +119,13 @@ void TestDemo::readWriteAndDefaultComplete()
 
     channel3->setText(QStringLiteral("433.5000"));
     click("open_port_3");
-    QVERIFY(boxes.waitForCount(3, 10000));
+    QVERIFY(boxes.waitForCount(3));
     QCOMPARE(boxes.last().text, QStringLiteral("写入完成"));
     QCOMPARE(radio.settings().frequencies.value(2), QStringLiteral("433.5000"));
     QCOMPARE(radio.settings().channel, QStringLiteral("3"));
 
     click("open_port_4");
-    QVERIFY(boxes.waitForCount(4, 10000));
+    QVERIFY(boxes.waitForCount(4));
     QCOMPARE(boxes.last().text, QStringLiteral("写入完成"));
     const tmx9::RadioSettings defaults = tmx9::defaultSettings();
     QCOMPARE(radio.settings().frequencies, defaults.frequencies);

@@ -19,6 +19,7 @@
 #include "simradio.h"
 #include "windowdriver.h"
 
+#include "waits.h"
 #include <algorithm>
 
 using tmx9sim::Faults;
@@ -116,7 +117,7 @@ struct Rig
     void setFaults(const Faults &faults) { radio.setFaults(faults); }
 
     // Clicks a button and returns the text of the box it leads to ("" when none came).
-    QString clickForBox(const char *button, int timeoutMs = 6000)
+    QString clickForBox(const char *button, int timeoutMs = testwaits::mustHappenMs)
     {
         const int before = boxes.count();
         driver->click(button);
@@ -140,7 +141,7 @@ struct Rig
         linesIn = 0;
         if (clickForBox("open_port_3") != QStringLiteral("写入完成"))
             return false;
-        return QTest::qWaitFor([&] { return linesIn >= lines; }, 3000);
+        return QTest::qWaitFor([&] { return linesIn >= lines; }, testwaits::mustHappenMs);
     }
 
     bool portLooksOpen()
@@ -263,9 +264,10 @@ private slots:
                          [&acksSent](const QByteArray &chunk) { acksSent += chunk.count("$$RJ"); });
 
         QCOMPARE(rig.clickForBox("open_port_3"), QStringLiteral("写入失败"));
-        QTRY_COMPARE_WITH_TIMEOUT(acksSent, 4, 10000);
-        QTRY_VERIFY(rig.tap->caughtUp()); // the window has read the last of them
-        QVERIFY(writeOk);                 // recorded, but not reported
+        QTRY_COMPARE_WITH_TIMEOUT(acksSent, 4, testwaits::mustHappenMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.tap->caughtUp(),
+                                 testwaits::mustHappenMs); // the window has read the last of them
+        QVERIFY(writeOk);                                  // recorded, but not reported
 
         // The stale answers make no later write a success.
         Faults noAck;
@@ -394,7 +396,7 @@ private slots:
         QCOMPARE(rig.driver->formValues(), before);
 
         // The frame that ends the flood's line leaves nothing behind: the next lines count.
-        QTRY_VERIFY(rig.tap->caughtUp());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.tap->caughtUp(), testwaits::mustHappenMs);
         rig.setFaults({});
         QCOMPARE(rig.clickForBox("open_port_2"), QStringLiteral("读取完成"));
         QCOMPARE(rig.driver->formValues(), formOf(secondRadio()));
@@ -419,7 +421,7 @@ private slots:
         const QByteArray flood(8 * tmx9::kMaxPendingBytes, 'z');
         for (int at = 0; at < flood.size(); at += 1000)
             line.send(flood.mid(at, 1000));
-        QTRY_COMPARE(tap.taken(), flood);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.taken(), flood, testwaits::mustHappenMs);
         RadioValues values = secondRadio();
         tmx9sim::RadioState state;
         QVERIFY(state.setSettings(values.settings));
@@ -523,7 +525,7 @@ private slots:
         const QStringList before = rig.driver->formValues();
 
         QCOMPARE(rig.clickForBox("open_port_3"), verdict);
-        QTRY_VERIFY(!rig.radio.isRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.radio.isRunning(), testwaits::mustHappenMs);
         QCOMPARE(rig.driver->formValues(), before);
         QVERIFY(rig.portLooksOpen());
         QCOMPARE(rig.clickForBox("open_port_2"), QStringLiteral("读取失败"));

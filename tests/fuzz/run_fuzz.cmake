@@ -32,7 +32,15 @@ if(SETARCH)
 else()
     message(WARNING "setarch not found: address layout randomisation stays on, runs may differ")
 endif()
-set(environment QT_HASH_SEED=0)
+# LeakSanitizer matches its suppressions against the names of a report's frames, and only a
+# symbolizer gives it names: without one, Qt's known leaks fail the run on one machine and pass on
+# another. So the run needs it, and names it, so that the printed command replays the same verdict.
+find_program(SYMBOLIZER llvm-symbolizer)
+if(NOT SYMBOLIZER)
+    message(FATAL_ERROR "llvm-symbolizer not found (Debian package llvm): without it LeakSanitizer "
+                        "cannot name Qt's frames and its suppressions cannot match")
+endif()
+set(environment QT_HASH_SEED=0 ASAN_SYMBOLIZER_PATH=${SYMBOLIZER})
 if(SUPPRESSIONS)
     # Beside the fuzzer and named relatively: an absolute path would depend on the clone.
     configure_file(${SUPPRESSIONS} ${dir}/lsan.supp COPYONLY)

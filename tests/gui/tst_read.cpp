@@ -10,6 +10,7 @@
 #include "ptypeer.h"
 #include "responses.h"
 #include "simradio.h"
+#include "waits.h"
 #include "windowdriver.h"
 
 using tmx9sim::Faults;
@@ -129,7 +130,7 @@ private slots:
         WindowDriver driver;
         MessageBoxWatcher boxes;
         driver.openPort(radio.slavePath());
-        QTRY_COMPARE(radio.receivedLines().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 1, testwaits::mustHappenMs);
         // Only an armed time-out could bring a box now, and opening arms none.
         QVERIFY(!driver.window().findChild<QTimer *>()->isActive());
         QCOMPARE(boxes.count(), 0);
@@ -171,7 +172,7 @@ private slots:
         driver.click("open_port_2");
         auto *timer = driver.window().findChild<QTimer *>();
         QVERIFY(silent || timer->interval() == 3000);
-        QVERIFY(boxes.waitForCount(1, 5000));
+        QVERIFY(boxes.waitForCount(1));
         const qint64 took = clock.elapsed();
         QCOMPARE(boxes.last().text, text);
         QCOMPARE(boxes.last().title, QStringLiteral("information"));
@@ -238,7 +239,8 @@ private slots:
         DebugCapture debug;
         driver.openPort(radio.slavePath());
         QVERIFY(boxes.waitForCount(1));
-        QTRY_VERIFY(tap.caughtUp()); // both responses are in, whichever came first
+        QTRY_VERIFY_WITH_TIMEOUT(
+            tap.caughtUp(), testwaits::mustHappenMs); // both responses are in, whichever came first
         QCOMPARE(boxes.count(), 1);
         QCOMPARE(debug.debugLines().filter(QRegularExpression("^size ")).size(), 1);
         QCOMPARE(shownFrequencies(driver), settings.frequencies);
@@ -313,7 +315,9 @@ private slots:
         DebugCapture debug;
         const QByteArray response = tmx9sim::parameterResponse(registers);
         radio.send(response);
-        QTRY_COMPARE(tap.taken(), response); // and shown: the window handles what it reads
+        QTRY_COMPARE_WITH_TIMEOUT(
+            tap.taken(), response,
+            testwaits::mustHappenMs); // and shown: the window handles what it reads
         QStringList shown;
         for (const char *name : {"com_2", "com_3", "com_4", "com_6", "com_7", "com_8", "com_9"})
             shown << driver.combo(name)->currentText();
@@ -337,7 +341,7 @@ private slots:
         // Before it, a bare header with no length byte at all: N reads as 0.
         const QByteArray bareHeader("$$RI\xB1\r\n", 7);
         rig.radio.send(bareHeader + frame + tmx9sim::parameterResponse(block(30, {{14, 0x00}})));
-        QTRY_COMPARE(debug.debugLines().size(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(debug.debugLines().size(), 5, testwaits::mustHappenMs);
         QCOMPARE(debug.debugLines(),
                  QStringList({"size 5      0", "Packet too short for expected length: 0",
                               "size 75      69", "Packet too short for expected length: 69",
@@ -394,7 +398,7 @@ private slots:
         MessageBoxWatcher boxes;
         driver.openPort(radio.slavePath());
         driver.click("open_port_2");
-        QVERIFY(boxes.waitForCount(1, 5000));
+        QVERIFY(boxes.waitForCount(1));
         QCOMPARE(boxes.last().text, QStringLiteral("读取失败"));
     }
 
@@ -403,7 +407,8 @@ private slots:
         PeerRig rig;
         QVERIFY(rig.open());
         rig.radio.send("left over from another radio");
-        QTRY_COMPARE(rig.tap.taken(), QByteArray("left over from another radio"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tap.taken(), QByteArray("left over from another radio"),
+                                  testwaits::mustHappenMs);
         rig.driver.click("open_port");
         rig.driver.openPort(rig.radio.slavePath());
         QVERIFY(rig.radio.waitForBytes(18));
@@ -419,7 +424,7 @@ private slots:
         const QByteArray noise(1000, 'z');
         for (int i = 0; i < 16; ++i) // four times what the window keeps of a line, no line end
             rig.radio.send(noise);
-        QTRY_COMPARE(rig.tap.taken(), noise.repeated(16));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.tap.taken(), noise.repeated(16), testwaits::mustHappenMs);
         rig.radio.send("\r\n" + tmx9sim::channelTableResponse(records({"333.3333"})));
         QVERIFY(rig.boxes.waitForCount(1));
         QCOMPARE(rig.driver.channelEdit(1)->text(), QStringLiteral("333.3333"));
@@ -431,7 +436,7 @@ private slots:
         QVERIFY(rig.open());
         QVERIFY(!writeOk);
         rig.radio.send("noise $$RJ anywhere\r\n");
-        QTRY_VERIFY(writeOk);
+        QTRY_VERIFY_WITH_TIMEOUT(writeOk, testwaits::mustHappenMs);
         QCOMPARE(rig.boxes.count(), 0);
     }
 

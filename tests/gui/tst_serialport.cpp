@@ -13,6 +13,7 @@
 #include "portlist.h"
 #include "ptypeer.h"
 #include "registers.h"
+#include "waits.h"
 #include "windowdriver.h"
 
 Q_DECLARE_METATYPE(QSerialPort::SerialPortError)
@@ -243,7 +244,7 @@ private slots:
         driver.sleep(0);
         driver.sleep(-5);
         QVERIFY(!served);
-        QTRY_VERIFY(served);
+        QTRY_VERIFY_WITH_TIMEOUT(served, testwaits::mustHappenMs);
 
         // A nested wait inside a wait ends on its own deadline, and the outer one on its own.
         wall.restart();

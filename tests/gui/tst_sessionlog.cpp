@@ -14,6 +14,7 @@
 #include "responses.h"
 #include "sessionlog.h"
 #include "simradio.h"
+#include "waits.h"
 #include "windowdriver.h"
 
 namespace {
@@ -235,7 +236,7 @@ private slots:
             for (const QByteArray &chunk : chunks) {
                 radio.send(chunk);
                 sent += chunk;
-                QTRY_COMPARE(tap.taken(), sent);
+                QTRY_COMPARE_WITH_TIMEOUT(tap.taken(), sent, testwaits::mustHappenMs);
             }
             driver.click("open_port");
         }

@@ -7,6 +7,7 @@
 #include "messageboxwatcher.h"
 #include "ptypeer.h"
 #include "simradio.h"
+#include "waits.h"
 #include "windowdriver.h"
 
 using tmx9sim::Faults;
@@ -113,7 +114,7 @@ private slots:
         QCOMPARE(rig.boxes.last().icon, QMessageBox::Information);
 
         verifyPlanRun(rig.line.events(), tmx9::writeConfigPlan(expected));
-        QTRY_COMPARE(rig.lines().size(), 4 + commands.size());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.lines().size(), 4 + commands.size(), testwaits::mustHappenMs);
         QCOMPARE(rig.lines(),
                  (QList<QByteArray>{parameters, parameters, channels, channels} + commands));
         QCOMPARE(rig.radio.settings().modulation, modulation);
@@ -181,7 +182,7 @@ private slots:
         // request next, before anything else.
         QCOMPARE(rig.line.events().size(), 0);
         d.click("open_port_2");
-        QTRY_COMPARE(rig.radio.receivedLines().size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.radio.receivedLines().size(), 1, testwaits::mustHappenMs);
         QCOMPARE(rig.lines(), QList<QByteArray>{tmx9::readRequest()});
         QVERIFY(rig.boxes.waitForCount(2));
     }
@@ -257,7 +258,7 @@ private slots:
 
         rig.boxes.clear();
         rig.driver->click("open_port_2");
-        QVERIFY(rig.boxes.waitForCount(1, 5000));
+        QVERIFY(rig.boxes.waitForCount(1));
         QCOMPARE(rig.boxes.last().text, QStringLiteral("Read failed"));
         QCOMPARE(rig.radio.readRequests(), 1); // the one on opening the port
     }
@@ -273,7 +274,7 @@ private slots:
         rig.driver->click("open_port_3");
         QVERIFY(rig.boxes.waitForCount(1));
         QCOMPARE(rig.boxes.last().text, QStringLiteral("写入失败"));
-        QTRY_VERIFY_WITH_TIMEOUT(writeOk, 10000); // the late answers arrive
+        QTRY_VERIFY_WITH_TIMEOUT(writeOk, testwaits::mustHappenMs); // the late answers arrive
         Faults silent;
         silent.silent = true;
         rig.radio.setFaults(silent);
@@ -319,7 +320,7 @@ private slots:
             QCOMPARE(d.channelEdit(n)->text(), defaults.frequencies.at(n - 1));
 
         verifyPlanRun(rig.line.events(), tmx9::writeDefaultPlan());
-        QTRY_COMPARE(rig.lines().size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.lines().size(), 6, testwaits::mustHappenMs);
         QCOMPARE(rig.lines(),
                  (QList<QByteArray>{kDefaultChannels, kDefaultChannels, kDefaultParameters,
                                     kDefaultParameters, "$$01SET LORA\r\n", "$$01SET LORA\r\n"}));
@@ -328,7 +329,7 @@ private slots:
         rig.radio.clearTraffic();
         d.click("open_port_3");
         QVERIFY(rig.boxes.waitForCount(2));
-        QTRY_COMPARE(rig.lines().size(), 6);
+        QTRY_COMPARE_WITH_TIMEOUT(rig.lines().size(), 6, testwaits::mustHappenMs);
         QCOMPARE(rig.lines().mid(0, 4), (QList<QByteArray>{kDefaultParameters, kDefaultParameters,
                                                            kDefaultChannels, kDefaultChannels}));
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include "waits.h"
+
 class QSocketNotifier;
 
 namespace tmx9sim {
@@ -36,12 +38,12 @@ public:
     bool setBaud(int baud);
 
     // Runs the event loop until `count` lines have arrived in all, or `timeoutMs` passed.
-    bool waitForLines(int count, int timeoutMs = 2000);
-    bool waitForHangUp(int timeoutMs = 2000);
+    bool waitForLines(int count, int timeoutMs = testwaits::mustHappenMs);
+    bool waitForHangUp(int timeoutMs = testwaits::mustHappenMs);
     // Runs the event loop until all that `radio` has sent (by its own record) has arrived; true
     // when what arrived is exactly that. Once the radio has handled what was sent to it, nothing
     // more is on its way then, unless it delays something on purpose.
-    bool waitForAllSentBy(const tmx9sim::SimRadio &radio, int timeoutMs = 2000);
+    bool waitForAllSentBy(const tmx9sim::SimRadio &radio, int timeoutMs = testwaits::mustHappenMs);
     // Runs the event loop for this long, collecting.
     void idle(int ms);
 

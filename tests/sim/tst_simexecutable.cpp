@@ -4,6 +4,7 @@
 #include "recording.h"
 #include "responses.h"
 #include "statefile.h"
+#include "waits.h"
 
 #include "describe.h"
 #include "frames.h"
@@ -148,7 +149,7 @@ void TestSimExecutable::servesUntilTerminated()
     QVERIFY(sim.waitForStarted());
     sim.write(input);
     sim.closeWriteChannel();
-    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, testwaits::mustHappenMs));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
     QVERIFY2(path.startsWith(QLatin1String("/dev/pts/")), qPrintable(path));
     QCOMPARE(QFileInfo(link).symLinkTarget(), path);
@@ -169,7 +170,7 @@ void TestSimExecutable::servesUntilTerminated()
         shown);
 
     sim.terminate(); // SIGTERM
-    QVERIFY(sim.waitForFinished(5000));
+    QVERIFY(sim.waitForFinished(testwaits::mustHappenMs));
     QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
     QCOMPARE(sim.exitCode(), 0);
     QVERIFY(!QFileInfo(link).isSymLink());
@@ -295,7 +296,7 @@ void TestSimExecutable::rejectsUnusableOptions()
 
     QProcess sim;
     sim.start(QStringLiteral(TMX9_SIM_EXECUTABLE), withPaths(arguments, dir));
-    QVERIFY(sim.waitForFinished(5000));
+    QVERIFY(sim.waitForFinished(testwaits::mustHappenMs));
     QVERIFY(sim.exitCode() != 0);
     QCOMPARE(sim.readAllStandardOutput(), QByteArray()); // no port announced
     const QString error = QString::fromUtf8(sim.readAllStandardError());
@@ -330,7 +331,7 @@ void TestSimExecutable::anyBaudOption()
     sim.start(QStringLiteral(TMX9_SIM_EXECUTABLE),
               QStringList{QStringLiteral("--log"), log} + options);
     QVERIFY(sim.waitForStarted());
-    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, 5000));
+    QVERIFY(QTest::qWaitFor([&] { return sim.canReadLine(); }, testwaits::mustHappenMs));
     const QString path = QString::fromLocal8Bit(sim.readLine()).trimmed();
 
     RawClient client(path, 4800);
@@ -344,11 +345,11 @@ void TestSimExecutable::anyBaudOption()
                    file.readAll().contains(
                        "noise: sent at 4800 baud, the radio listens at 115200 baud");
         };
-        QVERIFY(QTest::qWaitFor(logged, 5000));
+        QVERIFY(QTest::qWaitFor(logged, testwaits::mustHappenMs));
         QVERIFY(client.lines().isEmpty());
     }
     sim.terminate();
-    QVERIFY(sim.waitForFinished(5000));
+    QVERIFY(sim.waitForFinished(testwaits::mustHappenMs));
 }
 
 QTEST_GUILESS_MAIN(TestSimExecutable)

@@ -8,6 +8,7 @@
 #include "plans.h"
 #include "receiver.h"
 
+#include "waits.h"
 #include <QSignalSpy>
 #include <QTest>
 
@@ -99,7 +100,7 @@ void TestSimFaults::silentAppliesAndAnswersNothing()
     faults.ackDelayMs = 100;
     startWith(faults);
     client_->send(parameterFrame());
-    QTRY_COMPARE(radio_->acknowledgements(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(radio_->acknowledgements(), 1, testwaits::mustHappenMs);
     // The acknowledgement still on its way is never sent either.
     faults.silent = true;
     radio_->setFaults(faults);
@@ -125,7 +126,7 @@ void TestSimFaults::noAckAppliesWithoutAcknowledging()
     startWith(faults);
 
     client_->send(tmx9::buildWriteFrame(0x07, QByteArray("\x31", 1)));
-    QTRY_COMPARE(radio_->writesApplied(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(radio_->writesApplied(), 1, testwaits::mustHappenMs);
     // An acknowledgement would have left as the frame was applied.
     QVERIFY(client_->waitForAllSentBy(*radio_));
     QCOMPARE(client_->received(), QByteArray());
@@ -169,7 +170,7 @@ void TestSimFaults::fragmentsArriveInPieces()
     startWith(faults);
 
     client_->send(tmx9::readRequest());
-    QVERIFY(client_->waitForLines(2, 5000));
+    QVERIFY(client_->waitForLines(2));
 
     // The pieces as the radio cut them; their spacing is the transmitter's rule, judged on its
     // own clock in transmitterReleasesOnTime.
@@ -299,7 +300,7 @@ void TestSimFaults::pacedAtWireTime()
 
     const qint64 sent = client_->clock().nsecsElapsed();
     client_->send(tmx9::readRequest());
-    QVERIFY(client_->waitForLines(2, 5000));
+    QVERIFY(client_->waitForLines(2));
 
     const double byteNs = 10.0 * 1e9 / baud;
     const double wireMs = kReadAnswerBytes * byteNs / kNsPerMs;
@@ -367,7 +368,8 @@ void TestSimFaults::transmitterReleasesOnTime()
         nowNs = timeNs;
         // Its own timer wakes it to look at the clock again; one look is enough to decide.
         const int before = looks;
-        QTRY_VERIFY(looks > before || released == messageBytes);
+        QTRY_VERIFY_WITH_TIMEOUT(looks > before || released == messageBytes,
+                                 testwaits::mustHappenMs);
         QVERIFY2(released == expected, qPrintable(QStringLiteral("%1 bytes at %2 ns, not %3")
                                                       .arg(released)
                                                       .arg(timeNs)

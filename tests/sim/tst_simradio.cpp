@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "waits.h"
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,14 +75,16 @@ void sendApart(RawClient &client, const SimRadio &radio, const QList<QByteArray>
     for (const QByteArray &piece : pieces) {
         client.send(piece);
         sent += piece.size();
-        QTRY_VERIFY([&] {
-            qint64 read = 0;
-            for (const tmx9sim::TrafficEntry &entry : radio.traffic())
-                read += entry.direction == tmx9sim::TrafficEntry::Direction::ToRadio
-                            ? entry.bytes.size()
-                            : 0;
-            return read >= sent;
-        }());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                qint64 read = 0;
+                for (const tmx9sim::TrafficEntry &entry : radio.traffic())
+                    read += entry.direction == tmx9sim::TrafficEntry::Direction::ToRadio
+                                ? entry.bytes.size()
+                                : 0;
+                return read >= sent;
+            }(),
+            testwaits::mustHappenMs);
     }
 }
 
@@ -213,7 +216,7 @@ void TestSimRadio::writePlansChangeState()
     RawClient client(radio.slavePath());
     QVERIFY(!plan.isEmpty());
     runPlan(client, plan);
-    QTRY_COMPARE(radio.receivedLines().size(), plan.size());
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), plan.size(), testwaits::mustHappenMs);
     QVERIFY(client.waitForAllSentBy(radio));
 
     QCOMPARE(fieldsOf(radio.settings()), fieldsOf(after));
@@ -261,7 +264,7 @@ void TestSimRadio::framesNotApplied()
     const QByteArray records = radio.channelRecords();
 
     client.send(frame);
-    QTRY_COMPARE(radio.receivedLines().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 1, testwaits::mustHappenMs);
     // An answer would have left as the frame was handled.
     QVERIFY(client.waitForAllSentBy(radio));
     QCOMPARE(client.received(), QByteArray());
@@ -324,7 +327,7 @@ void TestSimRadio::cutsFramesByLength()
     QVERIFY(radio.start());
     RawClient client(radio.slavePath());
     sendApart(client, radio, pieces);
-    client.waitForLines(acks + responses, 1500);
+    client.waitForLines(acks + responses);
     // No more lines are to come: a fixed wait.
     client.idle(100);
 
@@ -433,7 +436,7 @@ void TestSimRadio::answersWaitForAClosedPort()
         QVERIFY(fd >= 0);
         const QByteArray request = tmx9::readRequest();
         QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
-        QTRY_COMPARE(radio.readRequests(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(radio.readRequests(), 1, testwaits::mustHappenMs);
         ::close(fd);
     }
     if (discard)
@@ -523,10 +526,10 @@ void TestSimRadio::hearsOnlyItsOwnRate()
     // A request at the tool's rate, then one at the radio's: the radio handles them in order,
     // so once it has taken both, an answer to the first can no longer be on its way.
     client.send(tmx9::readRequest());
-    QTRY_COMPARE(radio.receivedLines().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 1, testwaits::mustHappenMs);
     QVERIFY(client.setBaud(radioRate));
     client.send(tmx9::readRequest());
-    QTRY_COMPARE(radio.receivedLines().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 2, testwaits::mustHappenMs);
 
     const bool heard = anyBaud || toolRate == radioRate;
     QCOMPARE(radio.readRequests(), heard ? 2 : 1);
@@ -581,9 +584,9 @@ void TestSimRadio::rateChangingWriteSwitchesAfterTheAck()
 
     // The tool's second copy and a read request, still at the old rate: noise.
     client.send(frame);
-    QTRY_COMPARE(radio.receivedLines().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 2, testwaits::mustHappenMs);
     client.send(tmx9::readRequest());
-    QTRY_COMPARE(radio.receivedLines().size(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(radio.receivedLines().size(), 3, testwaits::mustHappenMs);
     QVERIFY(client.setBaud(newRate.toInt()));
     client.send(tmx9::readRequest());
     QVERIFY(client.waitForLines(3));

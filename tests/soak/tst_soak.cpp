@@ -16,6 +16,7 @@
 
 #include "messageboxwatcher.h"
 #include "simradio.h"
+#include "waits.h"
 #include "windowdriver.h"
 
 using tmx9sim::Faults;
@@ -112,7 +113,7 @@ private slots:
         WindowDriver driver;
         MessageBoxWatcher boxes;
         const auto expectBox = [&](const char *text) {
-            const bool came = boxes.waitForCount(1, 6000);
+            const bool came = boxes.waitForCount(1);
             const QString shown = came ? boxes.last().text : QStringLiteral("(none)");
             boxes.clear();
             return shown == QString::fromUtf8(text);
@@ -141,7 +142,8 @@ private slots:
             if (cycle % 5 == 4) {
                 driver.click("open_port_4");
                 QVERIFY2(expectBox("写入完成"), qPrintable(QString("cycle %1").arg(cycle)));
-                QTRY_COMPARE(linesIn, linesOf(tmx9::writeDefaultPlan()));
+                QTRY_COMPARE_WITH_TIMEOUT(linesIn, linesOf(tmx9::writeDefaultPlan()),
+                                          testwaits::mustHappenMs);
                 const QStringList expected = listOf(tmx9::defaultSettings());
                 QCOMPARE(driver.formValues(), expected);
                 QCOMPARE(listOf(radio.settings()), expected);
@@ -155,7 +157,8 @@ private slots:
                 shown.modulation = form.at(0);
                 shown.airBaud = form.at(4);
                 shown.frequencies = form.mid(10);
-                QTRY_COMPARE(linesIn, linesOf(tmx9::writeConfigPlan(shown)));
+                QTRY_COMPARE_WITH_TIMEOUT(linesIn, linesOf(tmx9::writeConfigPlan(shown)),
+                                          testwaits::mustHappenMs);
                 QVERIFY2(listOf(radio.settings()) == driver.formValues(),
                          qPrintable(QString("cycle %1:\n form  %2\n radio %3")
                                         .arg(cycle)

@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QVector>
 
+#include "waits.h"
+
 // Closes every modal message box as soon as it appears and records what it showed, so a test
 // never blocks on a box and can check each one afterwards.
 class MessageBoxWatcher : public QObject
@@ -29,7 +31,7 @@ public:
     const Box &last() const { return seen.last(); }
     void clear() { seen.clear(); }
     // Processes events until `n` boxes have been seen or `timeoutMs` passed.
-    bool waitForCount(int n, int timeoutMs = 5000);
+    bool waitForCount(int n, int timeoutMs = testwaits::mustHappenMs);
     // Milliseconds to leave a box open before closing it (default 0: close at once).
     void setHoldMs(int ms) { holdMs = ms; }
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "pseudoterminal.h"
+#include "waits.h"
 
 // The radio's end of a real pseudo-terminal, for tests that play the radio byte by byte. The
 // window opens the slave path through its own open_port click, so QSerialPort and termios are
@@ -23,7 +24,7 @@ public:
     const QByteArray &received() const { return arrived; }
     void clearReceived() { arrived.clear(); }
     // Processes events until `count` bytes have arrived or `timeoutMs` passed.
-    bool waitForBytes(int count, int timeoutMs = 3000);
+    bool waitForBytes(int count, int timeoutMs = testwaits::mustHappenMs);
 
     // Returns once the bytes are on the line (the window may have to read some first), so that
     // a flood never piles up here.

@@ -112,7 +112,7 @@ class WineWindowTest : public QObject
     // Opens the port and waits for the answer to the opening read request.
     bool openAndSettle(const QString &port)
     {
-        if (!openPort(port) || !boxes.waitForCount(1, 8000))
+        if (!openPort(port) || !boxes.waitForCount(1))
             return false;
         boxes.clear();
         return true;
@@ -167,14 +167,15 @@ private slots:
         const QString log = env("TMX9_WINE_LOG");
         const qint64 start = logSize(log);
         QVERIFY(openPort(env("TMX9_WINE_PORT")));
-        QTRY_COMPARE_WITH_TIMEOUT(receivedSince(log, start).value(0), tmx9::readRequest(), 5000);
-        QVERIFY(boxes.waitForCount(1, 8000)); // the answer reached the window
+        QTRY_COMPARE_WITH_TIMEOUT(receivedSince(log, start).value(0), tmx9::readRequest(),
+                                  testwaits::mustHappenMs);
+        QVERIFY(boxes.waitForCount(1)); // the answer reached the window
         boxes.clear();
 
         for (int n = 1; n <= 10; ++n)
             child<QLineEdit>(QStringLiteral("lineEdit%1").arg(n))->clear();
         click("open_port_2");
-        QVERIFY(boxes.waitForCount(1, 8000));
+        QVERIFY(boxes.waitForCount(1));
         QCOMPARE(boxes.last().text, QStringLiteral("读取完成"));
         const tmx9::RadioSettings defaults = tmx9::defaultSettings();
         for (int n = 1; n <= 10; ++n)
@@ -208,13 +209,14 @@ private slots:
 
         const qint64 start = logSize(log);
         click(button.constData());
-        QVERIFY(boxes.waitForCount(1, 8000));
+        QVERIFY(boxes.waitForCount(1));
         QCOMPARE(boxes.last().text, verdict);
         // The form holds the defaults (read from the radio, or put there by Write default).
         const QList<QByteArray> expected =
             planBytes(button == "open_port_4" ? tmx9::writeDefaultPlan()
                                               : tmx9::writeConfigPlan(tmx9::defaultSettings()));
-        QTRY_COMPARE_WITH_TIMEOUT(receivedSince(log, start).size(), expected.size(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(receivedSince(log, start).size(), expected.size(),
+                                  testwaits::mustHappenMs);
         QCOMPARE(receivedSince(log, start), expected);
     }
 
@@ -225,18 +227,20 @@ private slots:
         const qint64 start = logSize(log);
         click("open_port_2");
         // Killed once the answer has begun, so the window is in the middle of reading it.
-        QTRY_VERIFY_WITH_TIMEOUT(logHasAnswerSince(log, start), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(logHasAnswerSince(log, start), testwaits::mustHappenMs);
         QFile request(env("TMX9_WINE_KILL_REQUEST"));
         QVERIFY(request.open(QIODevice::WriteOnly));
         request.close();
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env("TMX9_WINE_KILL_DONE")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(env("TMX9_WINE_KILL_DONE")),
+                                 testwaits::mustHappenMs);
 
         // The port has seen the loss, and the window has released the dead device (Wine reports it
         // as a broken pipe, which Qt calls an unknown error) without telling the user.
-        QTRY_VERIFY_WITH_TIMEOUT(serialPort->error() != QSerialPort::NoError, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(serialPort->error() != QSerialPort::NoError,
+                                 testwaits::mustHappenMs);
         qInfo("port error after the radio vanished: %d (%s)", int(serialPort->error()),
               qPrintable(serialPort->errorString()));
-        QTRY_VERIFY_WITH_TIMEOUT(!serialPort->isOpen(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!serialPort->isOpen(), testwaits::mustHappenMs);
         QCOMPARE(child<QPushButton>(QStringLiteral("open_port"))->text(),
                  QStringLiteral("关闭串口"));
 
@@ -249,7 +253,7 @@ private slots:
         QVERIFY2(spent < 500, qPrintable(QString::number(spent)));
 
         // Still responsive: the read times out as usual, and the port closes with the usual click.
-        QVERIFY(boxes.waitForCount(1, 8000));
+        QVERIFY(boxes.waitForCount(1));
         QCOMPARE(boxes.last().text, QStringLiteral("读取失败"));
         click("open_port");
         QVERIFY(child<QPushButton>(QStringLiteral("refreshSerial"))->isEnabled());
@@ -288,11 +292,11 @@ private slots:
         const qint64 start = logSize(log);
         QVERIFY(openPort(env(qPrintable(radio + "_PORT"))));
         if (answersOpening) {
-            QVERIFY(boxes.waitForCount(1, 8000));
+            QVERIFY(boxes.waitForCount(1));
         } else {
             // The radio has heard the opening read and keeps silent: nothing can come back now.
             QTRY_COMPARE_WITH_TIMEOUT(receivedSince(log, start).value(0), tmx9::readRequest(),
-                                      8000);
+                                      testwaits::mustHappenMs);
             for (int n = 1; n <= 10; ++n) // a form that may be written
                 child<QLineEdit>(QStringLiteral("lineEdit%1").arg(n))->setText("222.2222");
         }
@@ -300,7 +304,7 @@ private slots:
         for (const QString &step : verdicts) {
             const int before = boxes.count();
             click(qPrintable(step.section(':', 0, 0)));
-            QVERIFY2(boxes.waitForCount(before + 1, 8000), qPrintable(step));
+            QVERIFY2(boxes.waitForCount(before + 1), qPrintable(step));
             QCOMPARE(boxes.last().text, step.section(':', 1));
         }
 
@@ -316,7 +320,7 @@ private slots:
         boxes.clear();
         QVERIFY(openAndSettle(env("TMX9_WINE_PORT")));
         click("open_port_2");
-        QVERIFY(boxes.waitForCount(1, 8000));
+        QVERIFY(boxes.waitForCount(1));
         QCOMPARE(boxes.last().text, QStringLiteral("读取完成"));
     }
 

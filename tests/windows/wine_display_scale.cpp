@@ -12,6 +12,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "waits.h"
+
 #include <cstdio>
 #include <windows.h>
 
@@ -50,7 +52,7 @@ public:
     {
         const int before = count;
         button->click();
-        return QTest::qWaitFor([&] { return count > before; }, 8000);
+        return QTest::qWaitFor([&] { return count > before; }, testwaits::mustHappenMs);
     }
     QString what;
     int count = 0;
