@@ -1,5 +1,7 @@
 #include "portline.h"
 
+#include <QSocketNotifier>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <poll.h>
@@ -37,9 +39,21 @@ bool deviceHungUp(QSerialPort &port)
 
 bool portLost(QSerialPort::SerialPortError error, bool hungUp)
 {
-    if (error == QSerialPort::NoError)
-        return false;
-    return error == QSerialPort::ResourceError || hungUp;
+    return error != QSerialPort::NoError && hungUp;
+}
+
+void resumeReading(QSerialPort &port)
+{
+#ifdef Q_OS_UNIX
+    // The notifier is the port's own child; Qt offers no call to turn it on again.
+    const auto notifiers =
+        port.findChildren<QSocketNotifier *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QSocketNotifier *notifier : notifiers) {
+        if (notifier->type() == QSocketNotifier::Read)
+            notifier->setEnabled(true);
+    }
+#endif
+    port.clearError();
 }
 
 bool drainOutput(QSerialPort &port)

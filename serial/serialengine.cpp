@@ -129,8 +129,11 @@ void SerialEngine::onError(QSerialPort::SerialPortError error)
     // Errors of opening, and of a port already closed, lose nothing.
     if (lost_ || !port_.isOpen())
         return;
-    if (!portLost(error, error != QSerialPort::NoError && deviceHungUp(port_)))
+    if (!portLost(error, error != QSerialPort::NoError && deviceHungUp(port_))) {
+        if (error == QSerialPort::ResourceError)
+            resumeReading(port_);
         return;
+    }
     lost_ = true;
     emit lost();
 }

@@ -1,10 +1,14 @@
 // Port listing, opening and closing through a real pseudo-terminal, the wait, and when a port is
 // lost.
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
+
+#include <cerrno>
 
 #include "frames.h"
 #include "linerecorder.h"
@@ -13,6 +17,7 @@
 #include "portlist.h"
 #include "ptypeer.h"
 #include "registers.h"
+#include "responses.h"
 #include "waits.h"
 #include "windowdriver.h"
 
@@ -184,15 +189,16 @@ private slots:
         QCOMPARE(radio.lineSettings().outputBaud, 19200);
     }
 
-    // One rule for both front ends. A resource error always: the system says the device is gone,
-    // and Qt stops reading the port. Any other error only with a hang-up: on Linux the terminal's
-    // own, on Windows an unknown error (Wine's broken pipe) or a resource error stands for it.
+    // One rule for both front ends: a port is lost when its device hung up, whatever the error:
+    // on Linux the terminal's own hang-up, on Windows an unknown error (Wine's broken pipe) or a
+    // resource error stands for it.
     void lostPortRule_data()
     {
         QTest::addColumn<QSerialPort::SerialPortError>("error");
         QTest::addColumn<bool>("hungUp");
         QTest::addColumn<bool>("lost");
-        QTest::newRow("resource error") << QSerialPort::ResourceError << false << true;
+        QTest::newRow("resource error on a live port")
+            << QSerialPort::ResourceError << false << false;
         QTest::newRow("resource error, hung up") << QSerialPort::ResourceError << true << true;
         QTest::newRow("read error on a live port") << QSerialPort::ReadError << false << false;
         QTest::newRow("read error, hung up") << QSerialPort::ReadError << true << true;
@@ -211,6 +217,48 @@ private slots:
         QFETCH(bool, hungUp);
         QFETCH(bool, lost);
         QCOMPARE(serialports::portLost(error, hungUp), lost);
+    }
+
+    // Qt 5.15 reads a port whose readiness an earlier read already used up (a nested wait's), finds
+    // nothing, and names that from the errno an unrelated call left: EAGAIN or EIO make it a
+    // resource error, and Qt stops reading. The port is alive: it stays open and hears what comes.
+    void staleReadinessLosesNothing_data()
+    {
+        QTest::addColumn<int>("staleErrno");
+        QTest::newRow("EAGAIN") << EAGAIN;
+        QTest::newRow("EIO") << EIO;
+        QTest::newRow("none") << 0;
+    }
+
+    void staleReadinessLosesNothing()
+    {
+        QFETCH(int, staleErrno);
+        PtyPeer radio;
+        WindowDriver driver;
+        PortTap tap;
+        driver.openPort(radio.slavePath());
+        QVERIFY(radio.waitForBytes(9));
+        QSerialPort *port = serialPort; // the window's own
+        QVERIFY(port && port->isOpen());
+        QList<QSerialPort::SerialPortError> errors;
+        QObject scope; // the port outlives this test
+        connect(port, &QSerialPort::errorOccurred, &scope,
+                [&errors](QSerialPort::SerialPortError error) { errors << error; });
+        for (QSocketNotifier *notifier : port->findChildren<QSocketNotifier *>()) {
+            if (notifier->type() != QSocketNotifier::Read)
+                continue;
+            QEvent ready(QEvent::SockAct); // the readiness, with nothing left to read
+            errno = staleErrno;
+            QCoreApplication::sendEvent(notifier, &ready);
+        }
+        const auto provoked = staleErrno ? QSerialPort::ResourceError : QSerialPort::ReadError;
+        QVERIFY(errors.contains(provoked)); // Qt did report it
+
+        const QByteArray answer = tmx9sim::parameterResponse(QByteArray(69, '\0'));
+        radio.send(answer);
+        QTRY_COMPARE_WITH_TIMEOUT(tap.taken(), answer, testwaits::mustHappenMs);
+        QVERIFY(port->isOpen());
+        QCOMPARE(driver.button("open_port")->text(), QStringLiteral("关闭串口"));
     }
 
     // The rule's hang-up is the device's: a pseudo-terminal whose other side closed.
