@@ -1,12 +1,15 @@
 #include "backup.h"
 
+#include "fileidentity.h"
 #include "profile.h"
+#include "savedfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QVector>
 #include <algorithm>
@@ -15,40 +18,94 @@ namespace tmx9ctl {
 
 namespace {
 
-QString fileStem(const QString &serialNumber)
-{
-    QString stem;
-    for (const QChar c : serialNumber)
-        stem += c.unicode() < 0x80 &&
-                        (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_'))
-                    ? c
-                    : QLatin1Char('_');
-    return stem.isEmpty() ? QStringLiteral("no-serial-number") : stem;
-}
+constexpr int kSequenceDigits = 6;
+constexpr int kLastSequence = 999999; // one digit more would sort before the others
 
 QString timeText(const QDateTime &when)
 {
     return when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
 }
 
+// The sequence number of `name` when it is exactly a name the store gives a backup of `stem`.
+// Stems hold no '.', and the part after them has a fixed form, so no stem's names match another's.
+std::optional<int> sequenceOf(const QString &stem, const QString &name)
+{
+    static const QRegularExpression tail(
+        QStringLiteral("^-([0-9]{6})-[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.json$"));
+    if (!name.startsWith(stem))
+        return std::nullopt;
+    const QRegularExpressionMatch match = tail.match(name.mid(stem.size()));
+    const int sequence = match.hasMatch() ? match.captured(1).toInt() : 0;
+    return sequence >= 1 ? std::optional<int>(sequence) : std::nullopt;
+}
+
+// That radio's backups in `dir`: sequence number and path.
+QVector<std::pair<int, QString>> backupsOf(const QDir &dir, const QString &stem)
+{
+    QVector<std::pair<int, QString>> backups;
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        const auto sequence = sequenceOf(stem, entry.fileName());
+        if (sequence && entry.isFile() && !entry.isSymLink())
+            backups.append({*sequence, entry.filePath()});
+    }
+    std::sort(backups.begin(), backups.end());
+    return backups;
+}
+
 // Ports of one run save at the same time; two radios may carry one serial number.
 QMutex saving;
+// Every backup this process made, by file identity: never deleted by it.
+QSet<QString> made;
 
 } // namespace
 
-QString defaultBackupFolder()
+QString defaultBackupFolder(QString *error)
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/tmx9-config/backups");
+    QString data;
+#if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
+    // Qt takes a relative $XDG_DATA_HOME as it is, and an empty HOME as "/".
+    const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
+    const QString home = QDir::cleanPath(qEnvironmentVariable("HOME"));
+    if (QDir::isAbsolutePath(xdg))
+        data = xdg;
+    else if (QDir::isAbsolutePath(home) && home != QLatin1String("/"))
+        data = home + QStringLiteral("/.local/share");
+#else
+    if (QDir::homePath() != QDir::rootPath())
+        data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+#endif
+    if (data.isEmpty()) {
+        *error = QStringLiteral("there is no home folder to keep backups in (HOME is \"%1\")")
+                     .arg(qEnvironmentVariable("HOME"));
+        return QString();
+    }
+    return QDir::cleanPath(data) + QStringLiteral("/tmx9-config/backups");
 }
 
-QString backupFileName(const QString &serialNumber, const QDateTime &when)
+QString backupStem(const QString &serialNumber)
 {
-    return QStringLiteral("%1-%2.json").arg(fileStem(serialNumber), timeText(when));
+    if (serialNumber.trimmed().isEmpty())
+        return QStringLiteral("%none");
+    QString stem;
+    for (const char c : serialNumber.toUtf8()) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_';
+        stem += plain ? QString(QLatin1Char(c))
+                      : QStringLiteral("%%1").arg(uchar(c), 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return stem;
+}
+
+QString backupFileName(const QString &serialNumber, int sequence, const QDateTime &when)
+{
+    // Concatenated: a stem holds '%'.
+    return backupStem(serialNumber) + QLatin1Char('-') +
+           QStringLiteral("%1").arg(sequence, kSequenceDigits, 10, QLatin1Char('0')) +
+           QLatin1Char('-') + timeText(when) + QStringLiteral(".json");
 }
 
 std::optional<QString> saveBackup(const QString &folder, const Configuration &configuration,
-                                  const QDateTime &when, QString *error)
+                                  const QDateTime &when, const QStringList &inputs, QString *error)
 {
     const QDir dir(folder);
     if (folder.isEmpty() || !dir.mkpath(QStringLiteral("."))) {
@@ -56,33 +113,48 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
         return std::nullopt;
     }
     const QMutexLocker lock(&saving);
-    const QString stem = fileStem(configuration.serialNumber);
-    QString name = backupFileName(configuration.serialNumber, when);
-    for (int n = 2; dir.exists(name); ++n)
-        name = QStringLiteral("%1-%2-%3.json").arg(stem, timeText(when)).arg(n);
-
-    QSaveFile file(dir.filePath(name));
+    const QString stem = backupStem(configuration.serialNumber);
+    const auto existing = backupsOf(dir, stem);
     const QByteArray json = profileJson(configuration);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
-        return std::nullopt;
+    // Another process may take the next number first: then the one after it.
+    QString path;
+    for (int sequence = existing.isEmpty() ? 1 : existing.last().first + 1; path.isEmpty();
+         ++sequence) {
+        if (sequence > kLastSequence) {
+            *error = QStringLiteral("%1 holds backup number %2 of this radio already: move its "
+                                    "backups elsewhere")
+                         .arg(folder, QString::number(kLastSequence));
+            return std::nullopt;
+        }
+        const QString name =
+            dir.filePath(backupFileName(configuration.serialNumber, sequence, when));
+        QString why;
+        switch (tmx9::saveNewFile(name, json, &why)) {
+        case tmx9::NewFileResult::Saved:
+            path = name;
+            break;
+        case tmx9::NewFileResult::Exists:
+            break;
+        case tmx9::NewFileResult::Failed:
+            *error = QStringLiteral("cannot write %1: %2").arg(name, why);
+            return std::nullopt;
+        }
     }
+    made.insert(tmx9::fileIdentity(path).key);
 
-    // Only this radio's backups, oldest first: by time, then by the count a same-millisecond
-    // backup carries.
-    const QRegularExpression ours(
-        QStringLiteral("^%1-([0-9]{8}T[0-9]{6}\\.[0-9]{3})Z(?:-([0-9]+))?\\.json$")
-            .arg(QRegularExpression::escape(stem)));
-    QVector<std::pair<std::pair<QString, int>, QString>> older;
-    for (const QString &entry : dir.entryList(QDir::Files)) {
-        const QRegularExpressionMatch match = ours.match(entry);
-        if (match.hasMatch())
-            older.append({{match.captured(1), qMax(1, match.captured(2).toInt())}, entry});
+    // An input is kept however it is named: a hard link of a backup is that backup.
+    QSet<QString> kept = made;
+    for (const QString &input : inputs)
+        kept.insert(tmx9::fileIdentity(input).key);
+    const auto backups = backupsOf(dir, stem);
+    int excess = backups.size() - kKeptBackups;
+    for (int i = 0; excess > 0 && i < backups.size(); ++i) {
+        if (!kept.contains(tmx9::fileIdentity(backups.at(i).second).key)) {
+            QFile::remove(backups.at(i).second);
+            --excess;
+        }
     }
-    std::sort(older.begin(), older.end());
-    for (int excess = older.size() - kKeptBackups; excess > 0; --excess)
-        QFile::remove(dir.filePath(older.takeFirst().second));
-    return dir.filePath(name);
+    return path;
 }
 
 } // namespace tmx9ctl

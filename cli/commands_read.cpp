@@ -4,15 +4,16 @@
 #include "cappedfile.h"
 #include "fleet.h"
 #include "messages.h"
+#include "paths.h"
 #include "portlist.h"
 #include "profile.h"
 #include "recording.h"
+#include "savedfile.h"
 #include "trace.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QSerialPort>
 
 namespace tmx9ctl {
@@ -70,17 +71,19 @@ QStringList openablePorts(Reporter &reporter)
 
 // Shows or saves one radio's configuration as read asks; what the radio reports that a profile
 // cannot hold fails it with status 5, after it was shown. False when --out cannot be written.
-bool showConfiguration(const Options &options, Reporter &reporter, QSaveFile &file,
-                       const QString &port, const Configuration &configuration)
+bool showConfiguration(const Options &options, Reporter &reporter, const QString &port,
+                       const Configuration &configuration)
 {
     if (!options.outPath.isEmpty()) {
-        file.write(profileJson(configuration));
-        if (!file.commit()) {
-            reporter.problem(
-                QStringLiteral("cannot write %1: %2").arg(options.outPath, file.errorString()));
+        QString error;
+        if (!tmx9::saveFile(options.outPath, profileJson(configuration), &error)) {
+            reporter.problem(QStringLiteral("cannot write %1: %2").arg(options.outPath, error));
             return false;
         }
-        reporter.result(port, QStringLiteral("configuration saved to ") + options.outPath);
+        // Saved to the standard output (--out /dev/stdout), the profile is the result: a line
+        // after it would spoil the JSON.
+        if (fileIdentity(options.outPath) != fileIdentity(QStringLiteral("/dev/stdout")))
+            reporter.result(port, QStringLiteral("configuration saved to ") + options.outPath);
     } else {
         reporter.out() << (options.json ? QString::fromUtf8(profileJson(configuration))
                                         : table(port, configuration) + QLatin1Char('\n'));
@@ -104,7 +107,7 @@ bool showConfiguration(const Options &options, Reporter &reporter, QSaveFile &fi
 }
 
 // read --from-trace: the configuration a log saw last, as read shows one from a radio.
-int readFromTrace(const Options &options, Reporter &reporter, QSaveFile &file)
+int readFromTrace(const Options &options, Reporter &reporter)
 {
     const QString &path = options.fromTrace;
     const auto refuse = [&](const QString &why) {
@@ -148,7 +151,7 @@ int readFromTrace(const Options &options, Reporter &reporter, QSaveFile &file)
                                         .arg(printable(path), problem)});
         return reporter.status();
     }
-    if (!showConfiguration(options, reporter, file, name, *configuration))
+    if (!showConfiguration(options, reporter, name, *configuration))
         return UsageError;
     return reporter.status();
 }
@@ -167,14 +170,14 @@ int portsCommand(const Options &, Reporter &reporter)
 
 int readCommand(const Options &options, Reporter &reporter)
 {
-    QSaveFile file(options.outPath);
-    if (!options.outPath.isEmpty() && !file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        reporter.problem(
-            QStringLiteral("cannot write %1: %2").arg(options.outPath, file.errorString()));
+    // Nothing is made or truncated here: the file is saved whole once there is something to save.
+    QString error;
+    if (!options.outPath.isEmpty() && !tmx9::canSaveFile(options.outPath, &error)) {
+        reporter.problem(QStringLiteral("cannot write %1: %2").arg(options.outPath, error));
         return UsageError;
     }
     if (!options.fromTrace.isEmpty())
-        return readFromTrace(options, reporter, file);
+        return readFromTrace(options, reporter);
     bool unwritable = false;
     forEachPort(
         options.ports,
@@ -184,7 +187,7 @@ int readCommand(const Options &options, Reporter &reporter)
         [&](const QString &port, const PortResult &result) {
             if (!result.configuration)
                 reporter.fail(port, result.outcome);
-            else if (!showConfiguration(options, reporter, file, port, *result.configuration))
+            else if (!showConfiguration(options, reporter, port, *result.configuration))
                 unwritable = true;
         });
     return unwritable ? int(UsageError) : reporter.status();

@@ -1,26 +1,11 @@
 #include "paths.h"
 
+#include "fileidentity.h"
 #include "messages.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QRegularExpression>
+#include <QVector>
 
 namespace tmx9ctl {
-
-namespace {
-
-QString resolved(const QString &path)
-{
-    const QFileInfo info(path);
-    if (info.exists())
-        return info.canonicalFilePath();
-    const QString folder = info.absoluteDir().canonicalPath();
-    return folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                            : folder + QLatin1Char('/') + info.fileName();
-}
-
-} // namespace
 
 QString portIdentity(const QString &port)
 {
@@ -34,23 +19,14 @@ QString portIdentity(const QString &port)
 #else
     const bool path = port.startsWith(QLatin1Char('/')) || port.startsWith(QLatin1String("./")) ||
                       port.startsWith(QLatin1String("../"));
-    return resolved(path ? port : QStringLiteral("/dev/") + port);
+    // A terminal by the device it opens: a second node of it, or a bind mount, is the same line.
+    return tmx9::fileIdentity(path ? port : QStringLiteral("/dev/") + port).key;
 #endif
 }
 
 QString fileIdentity(const QString &path)
 {
-#ifdef Q_OS_WIN
-    // "COM3" or "com3.txt" in any folder opens the port itself.
-    const QString base = QFileInfo(path).completeBaseName().toUpper();
-    static const QRegularExpression device(
-        QStringLiteral("^(COM[0-9]+|LPT[0-9]+|CON|PRN|AUX|NUL)$"));
-    if (device.match(base).hasMatch())
-        return QStringLiteral("\\\\.\\") + base;
-    return resolved(path).toLower();
-#else
-    return resolved(path);
-#endif
+    return tmx9::fileIdentity(path).key;
 }
 
 bool identifyPorts(Options *options, QString *error)

@@ -6,13 +6,13 @@
 
 namespace tmx9ctl {
 
-// What a port name names on this machine, whatever its spelling: its system location ("ttyUSB0"
-// is /dev/ttyUSB0, "COM3" is \\.\COM3) with links, "." and "//" resolved. Two ports with one
-// identity are one device.
+// What a port name names on this machine, whatever its spelling: the device its system location
+// opens ("ttyUSB0" is /dev/ttyUSB0, "COM3" is \\.\COM3), through links, bind mounts and second
+// device nodes. Two ports with one identity are one device.
 QString portIdentity(const QString &port);
 
-// What a file path names: its canonical path when it exists, else its folder's canonical path
-// and its name.
+// What a file path names (tmx9::fileIdentity's key): the file itself when it exists, through
+// links, hard links and bind mounts, else its folder and its name.
 QString fileIdentity(const QString &path);
 
 // Fills options->portIds. False with a usage error for an empty port name, or a port given

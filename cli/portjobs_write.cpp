@@ -47,9 +47,31 @@ std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace
         }
         configuration = std::move(result.configuration);
     }
-    const QString folder = options.backupDir.isEmpty() ? defaultBackupFolder() : options.backupDir;
+    // A backup that could not be written back would restore nothing: stray bytes on the line
+    // decode as garbage at fixed places.
+    QStringList wrong;
+    const QStringList undecoded = undecodedFields(*configuration);
+    if (!undecoded.isEmpty())
+        wrong << QStringLiteral("codes that are none of the options for %1")
+                     .arg(undecoded.join(QStringLiteral(", ")));
+    const QStringList outside = frequenciesOutOfRange(*configuration);
+    if (!outside.isEmpty())
+        wrong << QStringLiteral("frequencies outside 200.0000 to 500.0000 MHz for %1")
+                     .arg(outside.join(QStringLiteral(", ")));
+    if (!wrong.isEmpty())
+        return Outcome{BackupFailed,
+                       QStringLiteral("the read before writing gave what could not be written "
+                                      "back, so it would be no backup: %1; nothing was sent to it "
+                                      "(check the line and the radio; --no-backup writes without "
+                                      "a backup)")
+                           .arg(wrong.join(QStringLiteral("; ")))};
     QString error;
-    const auto path = saveBackup(folder, *configuration, QDateTime::currentDateTimeUtc(), &error);
+    const QString folder =
+        options.backupDir.isEmpty() ? defaultBackupFolder(&error) : options.backupDir;
+    std::optional<QString> path;
+    if (!folder.isEmpty())
+        path = saveBackup(folder, *configuration, QDateTime::currentDateTimeUtc(),
+                          {options.profilePath}, &error);
     if (!path)
         return Outcome{BackupFailed,
                        QStringLiteral("cannot keep a backup of what the radio holds (%1); nothing "

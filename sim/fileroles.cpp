@@ -1,9 +1,6 @@
 #include "fileroles.h"
 
-#include <QDir>
-#include <QFileInfo>
-
-#include <sys/stat.h>
+#include "fileidentity.h"
 
 namespace tmx9sim {
 
@@ -11,29 +8,18 @@ namespace {
 
 struct Identity
 {
-    QString location; // canonical folder and the name: where the path itself is
-    QString target;   // canonical path of what it leads to; empty when nothing is there
-    bool regular = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    QString location; // where the path itself is: its folder and its name
+    QString target;   // where what it leads to is; empty when nothing is there
+    tmx9::FileIdentity file;
 };
 
 Identity identify(const QString &path)
 {
-    const QFileInfo info(path);
-    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
     Identity identity;
-    identity.location = folder.isEmpty() ? QDir::cleanPath(info.absoluteFilePath())
-                                         : folder + QLatin1Char('/') + info.fileName();
-    identity.target = info.canonicalFilePath();
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
-        identity.regular = S_ISREG(status.st_mode);
-        identity.device = status.st_dev;
-        identity.inode = status.st_ino;
-        if (identity.target.isEmpty()) // a device behind /proc, say: it exists all the same
-            identity.target = identity.location;
-    }
+    identity.location = tmx9::entryIdentity(path);
+    identity.file = tmx9::fileIdentity(path);
+    if (identity.file.exists())
+        identity.target = tmx9::targetEntryIdentity(path);
     return identity;
 }
 
@@ -44,12 +30,14 @@ bool sameFile(const OptionPath &a, const Identity &x, const OptionPath &b, const
         const Identity &other = a.role == FileRole::Link ? y : x;
         return link.location == other.location || link.location == other.target;
     }
-    const bool xExists = !x.target.isEmpty();
-    const bool yExists = !y.target.isEmpty();
-    if (xExists && yExists)
-        return x.regular && y.regular && x.device == y.device && x.inode == y.inode;
-    // Two files still to be made.
-    return !xExists && !yExists && x.location == y.location;
+    // Devices and pipes hold nothing to destroy; two files still to be made compare by where
+    // they would be made.
+    if (x.file.exists() != y.file.exists())
+        return false;
+    if (x.file.exists() && (x.file.kind != tmx9::FileIdentity::Kind::Regular ||
+                            y.file.kind != tmx9::FileIdentity::Kind::Regular))
+        return false;
+    return x.file.key == y.file.key;
 }
 
 } // namespace

@@ -4,12 +4,12 @@
 #include "codes.h"
 #include "jsonwords.h"
 #include "registers.h"
+#include "savedfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace tmx9sim {
 
@@ -311,10 +311,9 @@ QByteArray stateJson(const RadioState &state)
 
 bool saveStateFile(const QString &path, const RadioState &state, QString *error)
 {
-    QSaveFile file(path);
-    const QByteArray json = stateJson(state);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        *error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    QString why;
+    if (!tmx9::saveFile(path, stateJson(state), &why)) {
+        *error = QStringLiteral("%1: %2").arg(path, why);
         return false;
     }
     return true;

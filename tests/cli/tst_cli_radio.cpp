@@ -25,11 +25,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <ctime>
 #include <memory>
+
+#include <unistd.h>
 
 using tmx9::RadioSettings;
 using tmx9sim::Faults;
@@ -412,6 +416,11 @@ private slots:
         QTest::newRow("default, backup: stray bytes")
             << "default" << with([](Faults &f) { f.strayBytes = "\x55"; }) << 8
             << "; nothing was sent to it (--no-backup writes without a backup)";
+        // Stray bytes that shift the answer: it decodes, as garbage that could not be written back.
+        QTest::newRow("write, backup: stray bytes that decode as garbage")
+            << "write" << with([](Faults &f) { f.strayBytes = "$$RJ"; }) << 8
+            << "could not be written back, so it would be no backup: codes that are none of the "
+               "options for protocol, airBaud, serialBaud, repeater, workMode; frequencies outside";
         QTest::newRow("write: fragments") << "write" << with([](Faults &f) {
             f.fragmentBytes = 3;
             f.fragmentGapMs = 2;
@@ -711,7 +720,8 @@ private slots:
         replayed.setFaults(Faults());
         RadioSettings other = someSettings();
         other.serialBaud = "115200"; // a new rate is a write of its own
-        ctl({"write", "--port", replayed.slavePath(), profileFile(other)});
+        // Codes that are none of the options would be no backup: written without one.
+        ctl({"write", "--no-backup", "--port", replayed.slavePath(), profileFile(other)});
         QVERIFY(replayed.channelRecords() != (*source)->channelRecords());
         readTraced(replayed, dir_.filePath("after.txt"));
         const QList<QByteArray> after = receivedIn(dir_.filePath("after.txt"));
@@ -728,66 +738,228 @@ private slots:
                     .contains(tmx9sim::parameterResponse(renamed.parameterBlock())));
     }
 
+    // Every row runs under UTC and under TZ=Asia/Tokyo: the time in a name is UTC either way.
     void backups_data()
     {
+        QTest::addColumn<QString>("command"); // write: the profile is the radio's oldest backup
         QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("folder");  // where the backups go; XDG: the user's folder
+        QTest::addColumn<QString>("serial");  // of every radio
+        QTest::addColumn<QString>("setup");   // what the folder holds before (see backups())
+        QTest::addColumn<QStringList>("env"); // NAME=value, NAME unset
+        QTest::addColumn<int>("radios");
         QTest::addColumn<int>("status");
-        QTest::addColumn<int>("kept");  // backups of the radio in the folder afterwards
+        QTest::addColumn<int>("kept");  // regular backups of the radio afterwards (XDG: added)
         QTest::addColumn<int>("reads"); // read requests before the first write frame
-        QTest::newRow("the user's folder") << QStringList{} << 0 << 1 << 1;
-        QTest::newRow("--backup-dir") << QStringList{"--backup-dir", "DIR/b"} << 0 << 1 << 1;
-        QTest::newRow("--baud auto: the search read it")
-            << QStringList{"--backup-dir", "DIR/b", "--baud", "auto"} << 0 << 1 << 1;
-        QTest::newRow("no folder can be made")
-            << QStringList{"--backup-dir", "DIR/file/b"} << int(tmx9ctl::BackupFailed) << 0 << 1;
-        QTest::newRow("--no-backup") << QStringList{"--no-backup"} << 0 << 0 << 0;
-        QTest::newRow("the newest 20 are kept")
-            << QStringList{"--backup-dir", "DIR/full"} << 0 << tmx9ctl::kKeptBackups << 1;
+        const QString b = "DIR/b";
+        const QStringList dirB{"--backup-dir", b};
+        const auto row = [](const char *name, const char *tz) -> QTestData & {
+            return QTest::newRow(qPrintable(QStringLiteral("%1, TZ=%2").arg(name, tz)));
+        };
+        for (const char *tz : {"UTC", "Asia/Tokyo"}) {
+            const QStringList env{QStringLiteral("TZ=") + tz};
+            row("the user's folder", tz) << "default" << QStringList{} << "XDG"
+                                         << "SN0001"
+                                         << "" << env << 1 << 0 << 1 << 1;
+            row("--backup-dir", tz) << "default" << dirB << b << "SN0001"
+                                    << "" << env << 1 << 0 << 1 << 1;
+            row("--baud auto: the search read it", tz)
+                << "default" << dirB + QStringList{"--baud", "auto"} << b << "SN0001"
+                << "" << env << 1 << 0 << 1 << 1;
+            row("no folder can be made", tz)
+                << "default" << QStringList{"--backup-dir", "DIR/file/b"} << "DIR/file/b"
+                << "SN0001"
+                << "" << env << 1 << int(tmx9ctl::BackupFailed) << 0 << 1;
+            row("--no-backup", tz) << "default" << QStringList{"--no-backup"} << "XDG"
+                                   << "SN0001"
+                                   << "" << env << 1 << 0 << 0 << 0;
+            row("the newest 20 are kept", tz)
+                << "default" << dirB << b << "SN0001"
+                << "25 2026" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+            // Order is the store's count, never the clock: the new one is the newest.
+            row("backups dated ahead of the clock", tz)
+                << "default" << dirB << b << "SN0001"
+                << "20 2099" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+            row("restoring the oldest backup keeps it", tz)
+                << "write" << dirB << b << "SN0001"
+                << "20 2026" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+            // A run's own backups are never deleted: 22 radios with one serial number, 22 files.
+            row("a fleet sharing one serial number", tz)
+                << "default" << dirB << b << "SN0001"
+                << "" << env << tmx9ctl::kKeptBackups + 2 << 0 << tmx9ctl::kKeptBackups + 2 << 1;
+            // Serial numbers are escaped, not folded: another radio's backups are not these.
+            row("SN/001 beside SN.001", tz) << "default" << dirB << b << "SN/001"
+                                            << "25 2026 SN.001" << env << 1 << 0 << 1 << 1;
+            row("no serial number beside no-serial-number", tz)
+                << "default" << dirB << b << ""
+                << "25 2026 no-serial-number" << env << 1 << 0 << 1 << 1;
+            row("a blank serial number", tz) << "default" << dirB << b << "   "
+                                             << "" << env << 1 << 0 << 1 << 1;
+            // Names like a backup's that the store never makes, and a link: not backups. The
+            // link takes the next name, so the backup takes the one after it.
+            row("strays named like backups", tz)
+                << "default" << dirB << b << "SN0001"
+                << "20 2026 strays" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+            row("HOME is /", tz) << "default" << QStringList{} << ""
+                                 << "SN0001"
+                                 << "" << env + QStringList{"HOME=/", "XDG_DATA_HOME"} << 1
+                                 << int(tmx9ctl::BackupFailed) << 0 << 1;
+            row("HOME is empty", tz) << "default" << QStringList{} << ""
+                                     << "SN0001"
+                                     << "" << env + QStringList{"HOME=", "XDG_DATA_HOME"} << 1
+                                     << int(tmx9ctl::BackupFailed) << 0 << 1;
+            row("a relative XDG_DATA_HOME is ignored", tz)
+                << "default" << QStringList{} << "DIR/home/.local/share/tmx9-config/backups"
+                << "SN0001"
+                << "" << env + QStringList{"HOME=DIR/home", "XDG_DATA_HOME=rel"} << 1 << 0 << 1
+                << 1;
+        }
     }
 
     void backups()
     {
+        QFETCH(QString, command);
         QFETCH(QStringList, options);
+        QFETCH(QString, folder);
+        QFETCH(QString, serial);
+        QFETCH(QString, setup);
+        QFETCH(QStringList, env);
+        QFETCH(int, radios);
         QFETCH(int, status);
         QFETCH(int, kept);
         QFETCH(int, reads);
         QTemporaryDir dir;
         QFile(dir.filePath("file")).open(QIODevice::WriteOnly);
-        QDir(dir.path()).mkpath("full");
-        for (int day = 1; day <= 25; ++day) // older ones, and one of another radio
-            QFile(dir.filePath("full/" + tmx9ctl::backupFileName(day == 1 ? "SN0002" : "SN0001",
-                                                                 QDateTime({2026, 1, day}, {}))))
-                .open(QIODevice::WriteOnly);
-        const bool full = options.contains("DIR/full");
+        const auto inDir = [&](QString text) {
+            return text.replace(QRegularExpression("^DIR"), dir.path());
+        };
         options.replaceInStrings(QRegularExpression("^DIR"), dir.path());
-        const QString folder =
-            options.contains("--backup-dir")
-                ? options.at(options.indexOf("--backup-dir") + 1)
-                : QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/tmx9-config/backups";
-        const QStringList before = QDir(folder).entryList({"SN0001-*.json"});
+        folder = folder == "XDG"
+                     ? QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME")) + "/tmx9-config/backups"
+                     : inDir(folder);
 
-        auto radio = startRadio();
-        QVERIFY(radio);
-        const CtlResult result =
-            ctl(QStringList{"default", "--port", radio->slavePath()} + options);
+        // The environment of the row, put back afterwards.
+        QVector<std::pair<QByteArray, std::optional<QByteArray>>> saved;
+        for (const QString &setting : env) {
+            const QByteArray name = setting.section('=', 0, 0).toLocal8Bit();
+            saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name))
+                                                                : std::nullopt});
+            if (setting.contains('='))
+                qputenv(name, inDir(setting.section('=', 1)).toLocal8Bit());
+            else
+                qunsetenv(name);
+        }
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            for (const auto &[name, value] : saved)
+                value ? qputenv(name, *value) : qunsetenv(name);
+            tzset();
+        });
+
+        // "N YEAR [OTHER]": N backups of the radio made in YEAR, oldest first, as profiles, and
+        // N of radio OTHER; "strays" adds names the store never makes and a link.
+        QStringList mustStay; // files of the folder no backup may delete
+        QString oldest;
+        const QStringList words = setup.split(' ', Qt::SkipEmptyParts);
+        if (!words.isEmpty()) {
+            QDir(folder).mkpath(".");
+            const QByteArray json = tmx9ctl::profileJson({someSettings(), serial, {}});
+            const bool strays = words.value(2) == "strays";
+            const QString other = strays ? QString() : words.value(2);
+            for (int n = 1; n <= words.at(0).toInt(); ++n) {
+                const QDateTime when({words.at(1).toInt(), 1, n}, {});
+                const QString name =
+                    tmx9ctl::backupFileName(other.isNull() ? serial : other, n, when);
+                QFile f(QDir(folder).filePath(name));
+                QVERIFY(f.open(QIODevice::WriteOnly) && f.write(json) == json.size());
+                if (!other.isNull())
+                    mustStay << f.fileName();
+                if (n == 1)
+                    oldest = f.fileName();
+            }
+            if (strays) {
+                const QString next = tmx9ctl::backupFileName(serial, words.at(0).toInt() + 1,
+                                                             QDateTime({2025, 1, 1}, {}));
+                for (const QString &name : {QString(next).replace(".json", "-1.json"),
+                                            QString(next).replace(".json", "-02.json"),
+                                            QString(next).replace("-000", "-00"),
+                                            serial + "-20260101T000000.000Z.json"}) {
+                    QVERIFY(QFile(QDir(folder).filePath(name)).open(QIODevice::WriteOnly));
+                    mustStay << QDir(folder).filePath(name);
+                }
+                // A link to a file elsewhere, named as the next backup and dated oldest.
+                QVERIFY(QFile::link(dir.filePath("file"), QDir(folder).filePath(next)));
+                mustStay << QDir(folder).filePath(next) << dir.filePath("file");
+            }
+        }
+        // This radio's backups, as the store names them: regular files only.
+        const auto backupsOfRadio = [&] {
+            const QRegularExpression ours("^" +
+                                          QRegularExpression::escape(tmx9ctl::backupStem(serial)) +
+                                          "-[0-9]{6}-[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.json$");
+            QStringList files;
+            if (folder.isEmpty())
+                return files;
+            for (const QFileInfo &entry : QDir(folder).entryInfoList(QDir::Files, QDir::Name)) {
+                if (ours.match(entry.fileName()).hasMatch() && !entry.isSymLink())
+                    files << entry.fileName();
+            }
+            return files;
+        };
+        const QStringList before = backupsOfRadio();
+
+        std::vector<std::unique_ptr<SimRadio>> fleet;
+        QStringList arguments{command};
+        for (int n = 0; n < radios; ++n) {
+            fleet.push_back(startRadio());
+            QVERIFY(fleet.back());
+            fleet.back()->setSerialNumber(serial);
+            arguments << "--port" << fleet.back()->slavePath();
+        }
+        arguments << options;
+        if (command == "write") {
+            arguments << oldest;
+            mustStay << oldest;
+        }
+        const QDateTime started = QDateTime::currentDateTimeUtc().addSecs(-1);
+        const CtlResult result = ctl(arguments);
+        const QDateTime ended = QDateTime::currentDateTimeUtc().addSecs(1);
         QVERIFY2(result.status == status, qPrintable(result.text()));
-        const QStringList after =
-            QDir(folder).entryList({"SN0001-*.json"}, QDir::Files, QDir::Name);
-        QCOMPARE(after.size(), full ? kept : qMin(before.size() + kept, tmx9ctl::kKeptBackups));
-        QCOMPARE(result.backups().size(), status == 0 ? kept ? 1 : 0 : 0);
-        if (!result.backups().isEmpty())
+        if (status == tmx9ctl::BackupFailed && folder.isEmpty())
+            QVERIFY2(result.err.contains("no home folder"), qPrintable(result.err));
+
+        const QStringList after = backupsOfRadio();
+        QCOMPARE(after.size(), setup.isEmpty() && folder.endsWith("/tmx9-config/backups") &&
+                                       !options.contains("--backup-dir")
+                                   ? before.size() + kept // this process's own: all kept
+                                   : kept);
+        QCOMPARE(result.backups().size(), status == 0 && kept ? radios : 0);
+        for (const QString &backup : result.backups()) {
+            QVERIFY2(after.contains(QFileInfo(backup).fileName()), qPrintable(backup));
+            // Named with the UTC time, whatever the zone.
+            const QDateTime named = QDateTime::fromString(
+                QFileInfo(backup).fileName().section('-', -1).section('Z', 0, 0),
+                "yyyyMMdd'T'HHmmss.zzz");
+            QVERIFY2(QDateTime(named.date(), named.time(), Qt::UTC) >= started &&
+                         QDateTime(named.date(), named.time(), Qt::UTC) <= ended,
+                     qPrintable(backup));
+        }
+        if (!result.backups().isEmpty() && radios == 1)
             QCOMPARE(QFileInfo(result.backups().first()).fileName(), after.last());
-        QCOMPARE(QDir(dir.filePath("full")).entryList({"SN0002-*"}).size(), 1);
+        for (const QString &file : mustStay)
+            QVERIFY2(QFileInfo(file).exists() || QFileInfo(file).isSymLink(), qPrintable(file));
         QCOMPARE(result.err.contains("no backup (--no-backup)"), options.contains("--no-backup"));
 
-        int requests = 0;
-        for (const auto &line : radio->receivedLines()) {
-            if (line.bytes.startsWith("$$RJ"))
-                break;
-            requests += line.bytes + "\r\n" == tmx9::readRequest();
+        for (const auto &radio : fleet) {
+            int requests = 0;
+            for (const auto &line : radio->receivedLines()) {
+                if (line.bytes.startsWith("$$RJ"))
+                    break;
+                requests += line.bytes + "\r\n" == tmx9::readRequest();
+            }
+            QCOMPARE(requests, reads);
+            QCOMPARE(radio->receivedLines().size() > 1, status == 0);
         }
-        QCOMPARE(requests, reads);
-        QCOMPARE(radio->receivedLines().size() > 1, status == 0);
     }
 
     // What the radio holds, but a profile cannot: shown, saved, and status 5.
@@ -993,6 +1165,10 @@ private slots:
             << QStringList{"write", "--port", "P", "--trace", "PROFILE", "PROFILE"};
         QTest::newRow("trace over the profile, another spelling")
             << QStringList{"check", "--port", "P", "--trace", "DIR/./profile.json", "PROFILE"};
+        QTest::newRow("trace over a hard link of the profile")
+            << QStringList{"write", "--port", "P", "--trace", "DIR/hard", "PROFILE"};
+        QTest::newRow("trace over a hard link of the log read")
+            << QStringList{"read", "--from-trace", "PROFILE", "--trace", "DIR/hard"};
         QTest::newRow("trace to the port") << QStringList{"read", "--port", "P", "--trace", "P"};
         QTest::newRow("out over the trace")
             << QStringList{"read", "--port", "P", "--trace", "DIR/t", "--out", "DIR/t"};
@@ -1022,6 +1198,10 @@ private slots:
         QVERIFY(radio);
         const QString profile = profileFile(tmx9::defaultSettings());
         QFile::link(radio->slavePath(), dir_.filePath("link"));
+        QFile::remove(dir_.filePath("hard"));
+        QCOMPARE(::link(QFile::encodeName(profile).constData(),
+                        QFile::encodeName(dir_.filePath("hard")).constData()),
+                 0);
         arguments.replaceInStrings(QRegularExpression("^P$"), radio->slavePath());
         arguments.replaceInStrings(QRegularExpression("^P//$"),
                                    QString(radio->slavePath()).replace("/dev/", "/dev//"));
@@ -1038,6 +1218,7 @@ private slots:
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(written.readAll(), tmx9ctl::profileJson({tmx9::defaultSettings(), {}, {}}));
         QFile::remove(dir_.filePath("link"));
+        QFile::remove(dir_.filePath("hard"));
     }
 };
 

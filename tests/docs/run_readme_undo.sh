@@ -24,7 +24,11 @@ run() { "$@" >out.txt 2>&1 || fail "$*: $(cat out.txt)"; }
 
 run tmx9ctl read --port "$port" --json
 cp out.txt before.txt
-# From a backup: the write keeps what the radio held; the first command puts it back.
+# From a backup: the write keeps what the radio held; the first command puts it back. An earlier
+# backup dated ahead (a clock that ran fast) must not be taken for the newest.
+backups=$HOME/.local/share/tmx9-config/backups
+mkdir -p "$backups"
+cp "$source/examples/profile.json" "$backups/SN0001-000001-20991231T000000.000Z.json"
 run tmx9ctl write --port "$port" "$source/examples/profile.json"
 run tmx9ctl read --port "$port" --json
 cmp -s out.txt before.txt && fail "the example profile changed nothing"

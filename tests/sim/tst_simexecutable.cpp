@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
 
 // A read as tmx9ctl's trace records it.
@@ -57,20 +59,24 @@ QByteArray traceOfTwoReads()
 QStringList withPaths(QStringList arguments, const QTemporaryDir &dir)
 {
     for (QString &argument : arguments) {
-        for (const char *name : {"TRACE", "STATE", "SAVED", "BIG", "LINKED"})
+        for (const char *name : {"TRACE", "STATE", "SAVED", "BIG", "LINKED", "HARD"})
             argument.replace(QLatin1Char('@') + QLatin1String(name), dir.filePath(name));
         argument.replace(QLatin1String("@DIR"), dir.path());
     }
     return arguments;
 }
 
-// The files every row may name: the trace, a link to it, and the state file of the row.
+// The files every row may name: the trace, a link and a hard link to it, and the state file of
+// the row.
 void writeFiles(const QTemporaryDir &dir, const QByteArray &state)
 {
     QFile trace(dir.filePath("TRACE"));
     QVERIFY(trace.open(QIODevice::WriteOnly) && trace.write(traceOfTwoReads()) > 0);
     trace.close();
     QVERIFY(QFile::link(dir.filePath("TRACE"), dir.filePath("LINKED")));
+    QCOMPARE(::link(QFile::encodeName(dir.filePath("TRACE")).constData(),
+                    QFile::encodeName(dir.filePath("HARD")).constData()),
+             0);
     QFile file(dir.filePath("STATE"));
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(state);
@@ -229,6 +235,10 @@ void TestSimExecutable::rejectsUnusableOptions_data()
          options({"--replay", "@TRACE", "--save-state", "@LINKED"}, "are the same file")},
         {"--log over the trace as a//b",
          options({"--replay", "@TRACE", "--log", "@DIR//TRACE"}, "are the same file")},
+        {"--log over a hard link of the trace",
+         options({"--replay", "@TRACE", "--log", "@HARD"}, "are the same file")},
+        {"--save-state over a hard link of the trace",
+         options({"--replay", "@HARD", "--save-state", "@TRACE"}, "are the same file")},
         {"--link in the place of the trace's link",
          options({"--replay", "@LINKED", "--link", "@LINKED"}, "are the same file")},
         {"--log over the state file read",
