@@ -54,7 +54,8 @@ QVector<std::pair<int, QString>> backupsOf(const QDir &dir, const QString &stem)
 
 // Ports of one run save at the same time; two radios may carry one serial number.
 QMutex saving;
-// Every backup this process made, by file identity: never deleted by it.
+// Every backup this process made, by canonical path (an inode number is used again once its file
+// is gone, a path in the store's folder is not): never deleted by it.
 QSet<QString> made;
 
 } // namespace
@@ -140,17 +141,19 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
             return std::nullopt;
         }
     }
-    made.insert(tmx9::fileIdentity(path).key);
+    made.insert(QFileInfo(path).canonicalFilePath());
 
     // An input is kept however it is named: a hard link of a backup is that backup.
-    QSet<QString> kept = made;
+    QSet<QString> inputKeys;
     for (const QString &input : inputs)
-        kept.insert(tmx9::fileIdentity(input).key);
+        inputKeys.insert(tmx9::fileIdentity(input).key);
     const auto backups = backupsOf(dir, stem);
     int excess = backups.size() - kKeptBackups;
     for (int i = 0; excess > 0 && i < backups.size(); ++i) {
-        if (!kept.contains(tmx9::fileIdentity(backups.at(i).second).key)) {
-            QFile::remove(backups.at(i).second);
+        const QString &backup = backups.at(i).second;
+        if (!made.contains(QFileInfo(backup).canonicalFilePath()) &&
+            !inputKeys.contains(tmx9::fileIdentity(backup).key)) {
+            QFile::remove(backup);
             --excess;
         }
     }

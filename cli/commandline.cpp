@@ -23,6 +23,7 @@ enum OptionId : unsigned {
     BackupDir = 1u << 6,
     NoBackup = 1u << 7,
     FromTrace = 1u << 8,
+    BeforeWrite = 1u << 9,
 };
 
 constexpr int kHelpColumn = 29;       // where a command's description starts
@@ -86,6 +87,9 @@ const QVector<OptionSpec> &optionTable()
          "read: the last configuration read in LOG, the window's traffic log or a\n"
          "--trace file, instead of a radio; opens no port. --port picks one of\n"
          "the ports the file holds."},
+        {BeforeWrite, "before-write", nullptr,
+         "read --from-trace: the configuration read last before the first write\n"
+         "in LOG, the one that write replaced; refused for a log without a write."},
         {TraceFile, "trace", "FILE",
          "Log the traffic of both directions to FILE: time, bytes in hex, summary."},
     };
@@ -101,7 +105,8 @@ const QVector<CommandSpec> &commandTable()
          "Read the configuration; print it as a table, as a JSON\n"
          "profile (--json), or save the profile to FILE (--out).\n"
          "--from-trace LOG instead of --port: the last one read in a log.",
-         Port | Baud | Json | Out | FromTrace, PortRule::Required, false, readCommand},
+         Port | Baud | Json | Out | FromTrace | BeforeWrite, PortRule::Required, false,
+         readCommand},
         {"write", "--port PORT PROFILE",
          "Check the whole profile (nothing is sent if anything is\n"
          "wrong), keep a backup of what the radio holds, write the\n"
@@ -214,6 +219,11 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
                          .arg(QLatin1String(spec.name), options.command);
             return std::nullopt;
         }
+        // The last of two values would be taken silently; only --port names several things.
+        if (spec.valueName && spec.id != Port && parser.values(given.at(spec.id)).size() > 1) {
+            *error = QStringLiteral("--%1 is given twice").arg(QLatin1String(spec.name));
+            return std::nullopt;
+        }
     }
     options.ports = parser.values(given.at(Port));
     options.json = isSet(Json);
@@ -224,6 +234,11 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
     options.backupDir = value(BackupDir);
     options.fromTrace = value(FromTrace);
     const bool fromTrace = isSet(FromTrace);
+    options.beforeWrite = isSet(BeforeWrite);
+    if (options.beforeWrite && !fromTrace) {
+        *error = QStringLiteral("--before-write needs --from-trace LOG: it picks a read of a log");
+        return std::nullopt;
+    }
 
     if (isSet(Baud)) {
         if (fromTrace) {
@@ -281,6 +296,11 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
             return std::nullopt;
         }
         options.profilePath = positional.takeFirst();
+        if (options.profilePath.isEmpty()) {
+            *error = QStringLiteral("%1 needs a profile file name, not an empty text")
+                         .arg(options.command);
+            return std::nullopt;
+        }
     }
     if (!positional.isEmpty()) {
         *error = QStringLiteral("unexpected argument %1").arg(quoted(positional.constFirst()));

@@ -106,7 +106,18 @@ bool showConfiguration(const Options &options, Reporter &reporter, const QString
     return true;
 }
 
-// read --from-trace: the configuration a log saw last, as read shows one from a radio.
+// A log's ports for a message: the first few, as a log may name tens of thousands.
+QString someOf(const QStringList &ports)
+{
+    constexpr int kShown = 10;
+    QString text = printable(ports.mid(0, kShown).join(QStringLiteral(", ")));
+    if (ports.size() > kShown)
+        text += QStringLiteral(" and %1 more").arg(ports.size() - kShown);
+    return text;
+}
+
+// read --from-trace: the configuration a log saw last, or before its first write, as read shows
+// one from a radio.
 int readFromTrace(const Options &options, Reporter &reporter)
 {
     const QString &path = options.fromTrace;
@@ -125,20 +136,35 @@ int readFromTrace(const Options &options, Reporter &reporter)
     if (port.isNull() && ports.size() > 1) {
         reporter.problem(QStringLiteral("%1 holds reads of several ports: %2; choose one with "
                                         "--port")
-                             .arg(printable(path), printable(ports.join(QStringLiteral(", ")))));
+                             .arg(printable(path), someOf(ports)));
         return UsageError;
     }
     QString missing;
-    const auto recording = tmx9::lastRecording(entries, port, &missing);
+    const auto recording = options.beforeWrite ? tmx9::recordingBeforeWrite(entries, port, &missing)
+                                               : tmx9::lastRecording(entries, port, &missing);
     const QString where = port.isNull() ? QString() : QStringLiteral(" on ") + printable(port);
-    if (!recording)
-        return refuse(missing + (ports.isEmpty()
-                                     ? QString()
-                                     : QStringLiteral(" (it holds reads of %1)")
-                                           .arg(printable(ports.join(QStringLiteral(", "))))));
+    if (!recording) {
+        const QString held = ports.isEmpty() || ports.contains(port)
+                                 ? QString()
+                                 : QStringLiteral(" (it holds reads of %1)").arg(someOf(ports));
+        // Asked for what came before a write, a log without one is the wrong log, not a log
+        // whose last read would do.
+        if (options.beforeWrite && missing.startsWith(QLatin1String("no write")))
+            return refuse(printable(missing) + QStringLiteral(" in this log") + held +
+                          QStringLiteral(": take the log of the session or the --trace of the "
+                                         "run that wrote"));
+        return refuse(printable(missing) + held);
+    }
     if (recording->channelTableResponse.isEmpty())
         return refuse(QStringLiteral("no complete channel table response from the radio%1: the "
                                      "read was cut short")
+                          .arg(where));
+    // A table of another request may be another radio's, or the radio's before a write: joined,
+    // they would make a configuration no radio held.
+    if (!recording->oneAnswer)
+        return refuse(QStringLiteral("the last parameter response and the last channel table "
+                                     "response%1 do not answer one request of one radio: read "
+                                     "the radio again, or take a log whose last read is whole")
                           .arg(where));
     QString problem;
     const auto configuration =
@@ -146,9 +172,10 @@ int readFromTrace(const Options &options, Reporter &reporter)
                             recording->channelTableResponse.chopped(2), &problem);
     const QString name = recording->port.isEmpty() ? path : recording->port;
     if (!configuration) {
-        reporter.fail(name,
-                      {Undecodable, QStringLiteral("the last read in %1 cannot be decoded: %2")
-                                        .arg(printable(path), problem)});
+        const QString which = options.beforeWrite ? QStringLiteral("the read before the write")
+                                                  : QStringLiteral("the last read");
+        reporter.fail(name, {Undecodable, QStringLiteral("%1 in %2 cannot be decoded: %3")
+                                              .arg(which, printable(path), problem)});
         return reporter.status();
     }
     if (!showConfiguration(options, reporter, name, *configuration))

@@ -16,20 +16,32 @@ int writeAll(const Options &options, Reporter &reporter, const WriteJob &job)
     if (!options.backup)
         reporter.problem(QStringLiteral("no backup (--no-backup): what the radios hold now is "
                                         "written over unseen"));
+    Interruption interruption(reporter.trace());
+    // Each backup's line the moment it is saved, whatever the other ports are doing: it is what
+    // puts a radio back should the run end early.
+    PortLines lines([&](const QString &port, const QString &line) { reporter.result(port, line); });
     forEachPort(
         options.ports,
         [&](const QString &port, const QString &tag) {
-            return writeOne(options, reporter.trace(), port, tag, job);
+            return writeOne(options, reporter.trace(), port, tag, job,
+                            {[&lines, port](const QString &line) { lines.post(port, line); },
+                             &interruption.requested()});
         },
         [&](const QString &port, const PortResult &result) {
-            if (!result.backup.isEmpty())
-                reporter.result(port, result.backup);
-            if (result.outcome.status == Success)
+            lines.drain(); // its backup's line before its result
+            if (result.interrupted)
+                reporter.fail(port, {interruption.status(), result.outcome.message});
+            else if (result.outcome.status == Success)
                 reporter.result(port, result.outcome.message);
             else
                 reporter.fail(port, result.outcome);
-        });
-    return reporter.status();
+        },
+        startThread, &interruption);
+    lines.drain();
+    if (!interruption.isRequested())
+        return reporter.status();
+    interruption.note();
+    return interruption.status();
 }
 
 } // namespace

@@ -22,6 +22,15 @@ QString lostMessage(const RadioLink &link)
         .arg(link.lostReason());
 }
 
+QString cutShortMessage(const RadioLink &link, const QString &where, const QString &backup)
+{
+    return QStringLiteral(
+               "the write was cut short %1: the port failed during the exchange (%2), so "
+               "the radio may hold part of the write; %3; check the cable and that the "
+               "radio stays connected")
+        .arg(where, link.lostReason(), backup);
+}
+
 QString searchRatesText()
 {
     QStringList rates;

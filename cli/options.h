@@ -23,8 +23,9 @@ struct Options
     QString tracePath;
     QString profilePath;
     bool backup = true;
-    QString backupDir; // empty: the user's backup folder
-    QString fromTrace; // read: a window log or --trace file instead of a radio
+    QString backupDir;        // empty: the user's backup folder
+    QString fromTrace;        // read: a window log or --trace file instead of a radio
+    bool beforeWrite = false; // read --from-trace: the read before the log's first write
 };
 
 } // namespace tmx9ctl

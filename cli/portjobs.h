@@ -10,6 +10,8 @@
 #include "reporter.h"
 
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <optional>
 
 namespace tmx9ctl {
@@ -31,7 +33,9 @@ struct PortResult
     Outcome outcome;                            // Success: the message is the result line
     std::optional<Configuration> configuration; // read, check
     std::optional<Detected> detected;           // detect
-    QString backup;                             // write, default: the backup's line, if any
+    // write, default: a stop was requested (see Interruption), and the message says where the
+    // radio was left
+    bool interrupted = false;
 };
 
 // A configuration read back, or why not.
@@ -64,7 +68,15 @@ struct WriteJob
     tmx9::TransmissionPlan plan;
     tmx9::RadioSettings expected;
 };
+// What a write hands on and heeds while it runs; both are safe from any thread.
+struct WriteHooks
+{
+    // The backup's line ("backup saved to FILE"), as soon as the backup is saved.
+    std::function<void(const QString &line)> backupSaved;
+    // Once set, no new frame goes out and the result says where the radio was left.
+    const std::atomic<bool> *stop = nullptr;
+};
 PortResult writeOne(const Options &options, Trace &trace, const QString &port, const QString &tag,
-                    const WriteJob &job);
+                    const WriteJob &job, const WriteHooks &hooks = {});
 
 } // namespace tmx9ctl

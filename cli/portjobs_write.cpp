@@ -8,12 +8,61 @@
 #include "registers.h"
 #include "trace.h"
 
+#include <algorithm>
+
 namespace tmx9ctl {
 
 namespace {
 
 // The plans' own spacing, before a read-back.
 constexpr int kVerifyPauseMs = tmx9::kFrameSpacingMs;
+
+// The status of a step cut short by a stop request; writeOne says where the radio was left.
+constexpr int kStopped = -1;
+
+// How far the write got, for a write that stops before its end.
+struct Progress
+{
+    QString backup; // the backup's path; empty without one
+    bool touched = false;
+    QString plan;      // the plan that ran last: "the write", ...
+    int sent = 0;      // its frames that went out
+    int frames = 0;    // of so many
+    bool last = false; // it is the write's last plan
+};
+
+// What the radio may hold now, and how to put back what it held.
+QString backupNote(const Progress &progress)
+{
+    if (progress.backup.isEmpty())
+        return QStringLiteral("no backup was kept (--no-backup)");
+    return QStringLiteral("the backup %1 holds what it held before (tmx9ctl write %1 puts it back)")
+        .arg(printable(progress.backup));
+}
+
+QString afterFrames(const Progress &progress)
+{
+    return QStringLiteral("after frame %1 of %2 of %3")
+        .arg(progress.sent)
+        .arg(progress.frames)
+        .arg(progress.plan);
+}
+
+// The line of a radio whose write a stop request cut short.
+QString interruptedMessage(const Progress &progress)
+{
+    if (!progress.touched)
+        return QStringLiteral("interrupted before the write: the radio is untouched") +
+               (progress.backup.isEmpty()
+                    ? QString()
+                    : QStringLiteral("; backup saved to %1").arg(printable(progress.backup)));
+    if (progress.last && progress.sent == progress.frames)
+        return QStringLiteral("interrupted %1, before the read-back: the write was sent whole, "
+                              "not verified; %2")
+            .arg(afterFrames(progress), backupNote(progress));
+    return QStringLiteral("interrupted %1: part-written, the radio may hold part of the write; %2")
+        .arg(afterFrames(progress), backupNote(progress));
+}
 
 QString verifiedMessage(const Comparison &comparison, const QString &rate = {})
 {
@@ -24,10 +73,10 @@ QString verifiedMessage(const Comparison &comparison, const QString &rate = {})
 }
 
 // Step: what the radio holds now, saved as a profile before the first byte of the write goes to
-// it. The failure that must stop the write, or nullopt with the backup's line.
+// it. The failure that must stop the write, or nullopt with the backup's path.
 std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace &trace,
                                   const QString &tag, const std::optional<Found> &found,
-                                  QString *line)
+                                  QString *saved)
 {
     std::optional<Configuration> configuration;
     QString problem;
@@ -79,18 +128,31 @@ std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace
                                       "or write without a backup with --no-backup")
                            .arg(error)};
     trace.note(QStringLiteral("backup saved to %1").arg(*path), tag);
-    *line = QStringLiteral("backup saved to %1").arg(*path);
+    *saved = *path;
     return std::nullopt;
 }
 
 // Step: runs a plan and checks that the radio acknowledged it. Like the window: one
 // acknowledgement during the plan is the radio's yes; which frame it answers cannot be told, and
 // the read-back is the real check.
-std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &plan)
+std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &plan,
+                                 const QString &name, bool last, Progress *progress)
 {
-    const int acknowledgements = link.runPlan(plan);
+    if (link.stopped())
+        return Outcome{kStopped, {}};
+    int sent = 0;
+    const int acknowledgements = link.runPlan(plan, &sent);
+    if (sent > 0 || !link.stopped()) {
+        int frames = 0;
+        for (const tmx9::PlanStep &step : plan)
+            frames += step.bytes.isEmpty() ? 0 : 1;
+        *progress = {progress->backup, true, name, sent, frames, last};
+    }
+    if (link.stopped())
+        return Outcome{kStopped, {}};
     if (link.isLost())
-        return Outcome{PortUnavailable, lostMessage(link)};
+        return Outcome{PortUnavailable,
+                       cutShortMessage(link, afterFrames(*progress), backupNote(*progress))};
     if (acknowledgements == 0)
         return Outcome{NotAcknowledged,
                        QStringLiteral("the radio did not acknowledge the write: check that it is "
@@ -105,6 +167,8 @@ std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &
 std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &written,
                                   const QString &note, Comparison *comparison)
 {
+    if (link.stopped())
+        return Outcome{kStopped, {}};
     const ReadResult result = readBack(link, tmx9::kReadTimeoutMs);
     if (!result.configuration)
         return Outcome{result.outcome.status,
@@ -124,6 +188,10 @@ std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &wr
 // with `failure` saying so.
 std::optional<ReadResult> readBackAt(RadioLink &link, int rate, Outcome *failure)
 {
+    if (link.stopped()) {
+        *failure = {kStopped, {}};
+        return std::nullopt;
+    }
     QString error;
     if (!link.setBaud(rate, &error)) {
         *failure = {PortUnavailable, QStringLiteral("written and acknowledged, but the port cannot "
@@ -185,9 +253,10 @@ Outcome verifyNewRate(RadioLink &link, Trace &trace, const QString &tag,
 }
 
 // The whole write at the rate the radio speaks, which it keeps.
-Outcome writeAtOneRate(const Options &options, RadioLink &link, const WriteJob &job)
+Outcome writeAtOneRate(const Options &options, RadioLink &link, const WriteJob &job,
+                       Progress *progress)
 {
-    if (const auto failure = writePass(link, job.plan))
+    if (const auto failure = writePass(link, job.plan, QStringLiteral("the write"), true, progress))
         return *failure;
     if (!options.verify)
         return {Success, QStringLiteral("written and acknowledged; not verified (--no-verify)")};
@@ -202,7 +271,7 @@ Outcome writeAtOneRate(const Options &options, RadioLink &link, const WriteJob &
 // it, and hear the rest of the write as noise. So the whole write goes first with the rate it
 // speaks now, and is verified; then the parameter frame alone with the new rate.
 Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, const QString &tag,
-                     const WriteJob &job, const tmx9::RateChangePasses &passes)
+                     const WriteJob &job, const tmx9::RateChangePasses &passes, Progress *progress)
 {
     const int present = link.baud();
     const int newBaud = job.expected.serialBaud.toInt();
@@ -211,7 +280,13 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
     trace.note(QStringLiteral("first pass: the whole write with the present serial rate, %1 baud")
                    .arg(present),
                tag);
-    if (const auto failure = writePass(link, passes.keepRate))
+    if (const auto failure =
+            writePass(link, passes.keepRate,
+                      QStringLiteral("the first pass (the whole write at %1 baud; its new serial "
+                                     "rate, %2 baud, not sent)")
+                          .arg(present)
+                          .arg(newBaud),
+                      false, progress))
         return *failure;
     link.wait(kVerifyPauseMs);
     if (options.verify) {
@@ -227,9 +302,23 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
     trace.note(QStringLiteral("second pass: the parameter frame with the new serial rate, %1 baud")
                    .arg(newBaud),
                tag);
-    const int acknowledgements = link.runPlan(passes.newRate);
+    if (link.stopped())
+        return {kStopped, {}};
+    int sent = 0;
+    const int acknowledgements = link.runPlan(passes.newRate, &sent);
+    *progress = {
+        progress->backup,
+        true,
+        QStringLiteral("the second pass (the new serial rate, %1 baud)").arg(newBaud),
+        sent,
+        int(std::count_if(passes.newRate.begin(), passes.newRate.end(),
+                          [](const tmx9::PlanStep &step) { return !step.bytes.isEmpty(); })),
+        true};
+    if (link.stopped())
+        return {kStopped, {}};
     if (link.isLost())
-        return {PortUnavailable, lostMessage(link)};
+        return {PortUnavailable,
+                cutShortMessage(link, afterFrames(*progress), backupNote(*progress))};
     trace.note(QStringLiteral("acknowledgements of the new serial rate: %1").arg(acknowledgements),
                tag);
     // A radio that switches before it acknowledges is heard as noise: with a read-back to come,
@@ -250,27 +339,37 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
 } // namespace
 
 PortResult writeOne(const Options &options, Trace &trace, const QString &port, const QString &tag,
-                    const WriteJob &job)
+                    const WriteJob &job, const WriteHooks &hooks)
 {
     trace.note(QStringLiteral("%1 %2").arg(options.command, port), tag);
     RadioLink link(trace, tag);
+    link.setStopFlag(hooks.stop);
+    Progress progress;
+    // A stop overrides what a step it cut short made of its missing answers.
+    const auto stopped = [&](Outcome outcome) {
+        if (link.stopped() && outcome.status != Success) {
+            trace.note(QStringLiteral("stopped: %1").arg(interruptedMessage(progress)), tag);
+            return PortResult{{outcome.status, interruptedMessage(progress)}, {}, {}, true};
+        }
+        return PortResult{outcome, {}, {}, false};
+    };
     std::optional<Found> found;
     if (const auto failure = connectRadio(options, link, port, &found))
-        return {*failure, {}, {}, {}};
-    PortResult result;
+        return stopped(*failure);
     if (options.backup) {
-        if (const auto failure = keepBackup(options, link, trace, tag, found, &result.backup))
-            return {*failure, {}, {}, {}};
+        if (const auto failure = keepBackup(options, link, trace, tag, found, &progress.backup))
+            return stopped(*failure);
+        if (hooks.backupSaved)
+            hooks.backupSaved(QStringLiteral("backup saved to %1").arg(progress.backup));
     }
     const QString present = QString::number(link.baud());
     const tmx9::RateChangePasses passes =
         job.expected.serialBaud == present
             ? tmx9::RateChangePasses()
             : tmx9::rateChangePasses(job.plan, job.expected, present);
-    result.outcome = passes.keepRate.isEmpty()
-                         ? writeAtOneRate(options, link, job)
-                         : writeNewRate(options, link, trace, tag, job, passes);
-    return result;
+    return stopped(passes.keepRate.isEmpty()
+                       ? writeAtOneRate(options, link, job, &progress)
+                       : writeNewRate(options, link, trace, tag, job, passes, &progress));
 }
 
 } // namespace tmx9ctl

@@ -8,9 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
-#include <QRegularExpression>
-#include <QSet>
-#include <QVector>
 
 namespace tmx9ctl {
 
@@ -30,58 +27,6 @@ QString whiteSpaceNote(const QString &text)
     return text.trimmed() != text ? QStringLiteral(" (spaces or line breaks around it: texts are "
                                                    "taken exactly)")
                                   : QString();
-}
-
-// Keys that stand twice in one object (JSON takes the last one silently), each named once.
-// `json` is already known to parse.
-QStringList duplicateKeys(const QByteArray &json)
-{
-    struct Level
-    {
-        bool object;
-        QSet<QString> keys;
-    };
-    QVector<Level> levels;
-    QStringList found;
-    bool keyNext = false;
-    for (int i = 0; i < json.size(); ++i) {
-        switch (json.at(i)) {
-        case '{':
-            levels.append(Level{true, {}});
-            keyNext = true;
-            break;
-        case '[':
-            levels.append(Level{false, {}});
-            keyNext = false;
-            break;
-        case '}':
-        case ']':
-            levels.removeLast();
-            keyNext = false;
-            break;
-        case ',':
-            keyNext = !levels.isEmpty() && levels.last().object;
-            break;
-        case '"': {
-            int end = i + 1;
-            while (end < json.size() && json.at(end) != '"')
-                end += json.at(end) == '\\' ? 2 : 1;
-            if (keyNext) {
-                const QByteArray literal = '[' + json.mid(i, end - i + 1) + ']';
-                const QString key = QJsonDocument::fromJson(literal).array().at(0).toString();
-                if (levels.last().keys.contains(key) && !found.contains(key))
-                    found << key;
-                levels.last().keys.insert(key);
-                keyNext = false;
-            }
-            i = end;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return found;
 }
 
 // A JSON string literal, escaped as JSON requires; null for a null text.
@@ -147,7 +92,6 @@ void checkFrequencies(const QJsonObject &object, RadioSettings *settings, QStrin
 
     // Plain decimal notation, at most four decimals: what the window lets a person type, and
     // nothing around it (\\z: "$" would let a final line break through).
-    static const QRegularExpression plain(QStringLiteral("\\A[0-9]+(\\.[0-9]{1,4})?\\z"));
     QStringList frequencies;
     int unlisted = 0;
     for (int channel = 0; channel < list.size(); ++channel) {
@@ -167,21 +111,14 @@ void checkFrequencies(const QJsonObject &object, RadioSettings *settings, QStrin
             continue;
         }
         const QString text = entry.toString();
-        if (!plain.match(text).hasMatch()) {
-            *problems << QStringLiteral("%1: %2 is not a frequency in MHz with at most four "
-                                        "decimals, such as \"454.0500\"%3")
-                             .arg(name, quoted(text), whiteSpaceNote(text));
+        const QString problem = tmx9::frequencyTextProblem(text);
+        if (!problem.isEmpty()) {
+            *problems << QStringLiteral("%1: %2 %3%4")
+                             .arg(name, quoted(text), problem, whiteSpaceNote(text));
             listed();
             continue;
         }
-        const auto normalized = tmx9::normalizeFrequency(text);
-        if (!normalized) {
-            *problems << QStringLiteral("%1: %2 is outside 200.0000 to 500.0000 MHz")
-                             .arg(name, quoted(text));
-            listed();
-            continue;
-        }
-        frequencies << *normalized;
+        frequencies << tmx9::normalizeFrequency(text).value_or(QString());
     }
     if (unlisted > 0)
         *problems << QStringLiteral("%1: %2 more wrong entries after the first %3, not listed")
@@ -263,7 +200,7 @@ QStringList readProfile(const QByteArray &json, RadioSettings *settings)
 
     const QJsonObject object = document.object();
     QStringList problems;
-    for (const QString &key : duplicateKeys(json))
+    for (const QString &key : tmx9::duplicateJsonKeys(json))
         problems << QStringLiteral("%1: given twice; a key may stand once").arg(quoted(key));
     QStringList known;
     for (const ProfileOption &option : profileOptions())

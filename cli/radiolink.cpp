@@ -129,10 +129,12 @@ std::optional<RadioLink::Found> RadioLink::search(const QVector<int> &rates, int
     return std::nullopt;
 }
 
-int RadioLink::runPlan(const tmx9::TransmissionPlan &plan)
+int RadioLink::runPlan(const tmx9::TransmissionPlan &plan, int *sent)
 {
     acknowledgements_ = 0;
-    engine_.runPlan(plan);
+    const int steps = engine_.runPlan(plan);
+    if (sent)
+        *sent = steps;
     unanswered_ = unanswered_ || !plan.isEmpty();
     return acknowledgements_;
 }

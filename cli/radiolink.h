@@ -39,8 +39,13 @@ public:
     QString lostReason() const { return lostReason_; }
 
     // Writes each step's bytes, then waits its time. Returns the write acknowledgements that
-    // arrived while the plan ran; stops early when the port fails.
-    int runPlan(const tmx9::TransmissionPlan &plan);
+    // arrived while the plan ran, and in `sent` how many steps' bytes went out; stops early when
+    // the port fails or a stop is requested.
+    int runPlan(const tmx9::TransmissionPlan &plan, int *sent = nullptr);
+
+    // Once `stop` holds (set from any thread), nothing more is sent and every wait ends.
+    void setStopFlag(const std::atomic<bool> *stop) { engine_.setStopFlag(stop); }
+    bool stopped() const { return engine_.stopRequested(); }
 
     struct ReadAnswer
     {

@@ -1,5 +1,6 @@
 #include "codes.h"
 
+#include <QRegularExpression>
 #include <cmath>
 #include <cstddef>
 #include <utility>
@@ -177,6 +178,18 @@ std::optional<QString> normalizeFrequency(const QString &text)
     if (!ok || !(value >= 200.0 && value <= 500.0))
         return std::nullopt;
     return QString::number(value, 'f', 4);
+}
+
+QString frequencyTextProblem(const QString &text)
+{
+    // No exponent, sign or white space: what a file holds is taken exactly.
+    static const QRegularExpression plain(QStringLiteral("\\A[0-9]+(\\.[0-9]{1,4})?\\z"));
+    if (!plain.match(text).hasMatch())
+        return QStringLiteral("is not a frequency in MHz with at most four decimals, such as "
+                              "\"454.0500\"");
+    if (!normalizeFrequency(text))
+        return QStringLiteral("is outside 200.0000 to 500.0000 MHz");
+    return QString();
 }
 
 QByteArray frequencyToRecord(const QString &fourDecimalText)

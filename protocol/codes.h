@@ -45,6 +45,12 @@ std::optional<QString> decode(Field field, unsigned char byte);
 // it is not a number from 200 to 500 inclusive (C locale, surrounding white space ignored).
 std::optional<QString> normalizeFrequency(const QString &text);
 
+// What is wrong with a frequency as a file gives it, which must be digits with at most four
+// decimals and nothing around them, from 200 to 500: "is not a frequency in MHz with at most four
+// decimals, such as \"454.0500\"" or "is outside 200.0000 to 500.0000 MHz", to follow the quoted
+// text in a message. Empty when normalizeFrequency() may take it.
+QString frequencyTextProblem(const QString &text);
+
 // "454.0500" -> "4540500" (the four-decimal text without its point).
 QByteArray frequencyToRecord(const QString &fourDecimalText);
 

@@ -59,8 +59,9 @@ void SerialEngine::dropWaiting()
 
 bool SerialEngine::send(const QByteArray &bytes)
 {
-    if (!port_.isOpen())
+    if (!port_.isOpen() || stopRequested())
         return false;
+    ++sends_;
     LineRecorder::record({LineEvent::Kind::Sent, bytes, 0, port_.portName(), 0, 0});
     port_.write(bytes);
     // Noted before the drain: on Windows the answer may be taken in while it waits.
@@ -71,16 +72,18 @@ bool SerialEngine::send(const QByteArray &bytes)
     return drained;
 }
 
-void SerialEngine::runPlan(const tmx9::TransmissionPlan &plan)
+int SerialEngine::runPlan(const tmx9::TransmissionPlan &plan)
 {
+    const int before = sends_;
     for (const tmx9::PlanStep &step : plan) {
         if (givenUp())
-            return;
+            break;
         if (!step.bytes.isEmpty())
             send(step.bytes);
         if (step.waitMs > 0)
             pause(step.waitMs);
     }
+    return sends_ - before;
 }
 
 void SerialEngine::pause(int ms)

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <atomic>
 #include <functional>
 
 #include "plans.h"
@@ -50,11 +51,17 @@ public:
 
     // Writes `bytes`, notes them, and returns once they have left the computer (a wait that
     // follows is measured from there). False when the port failed; nothing is written to a port
-    // that is closed (a released device).
+    // that is closed (a released device), nor after a stop request.
     bool send(const QByteArray &bytes);
 
-    // Each step's bytes, sent, then its wait. Stops at a lost port under OnLoss::GiveUp.
-    void runPlan(const tmx9::TransmissionPlan &plan);
+    // Each step's bytes, sent, then its wait. Stops at a lost port under OnLoss::GiveUp, and at
+    // a stop request. Returns how many steps' bytes went out.
+    int runPlan(const tmx9::TransmissionPlan &plan);
+
+    // Once `stop` holds (it may be set from any thread, or a signal handler), nothing more is
+    // sent and every wait ends: a plan stops between two frames, never inside one. Null: never.
+    void setStopFlag(const std::atomic<bool> *stop) { stop_ = stop; }
+    bool stopRequested() const { return stop_ && stop_->load(); }
 
     // A fixed wait of `ms` (a plan's, or a pause), serving events meanwhile.
     void pause(int ms);
@@ -82,13 +89,15 @@ signals:
 
 private:
     void onError(QSerialPort::SerialPortError error);
-    bool givenUp() const { return lost_ && onLoss_ == OnLoss::GiveUp; }
+    bool givenUp() const { return (lost_ && onLoss_ == OnLoss::GiveUp) || stopRequested(); }
 
     QSerialPort &port_;
     TrafficWriter *const traffic_;
     const OnLoss onLoss_;
     const QString tag_;
     bool lost_ = false;
+    const std::atomic<bool> *stop_ = nullptr;
+    int sends_ = 0; // writes that went to the port
     QElapsedTimer lastSend_;
 };
 

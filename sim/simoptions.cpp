@@ -135,6 +135,23 @@ void addSimOptions(QCommandLineParser &parser)
 
 bool readSimOptions(const QCommandLineParser &parser, SimOptions *options, QString *error)
 {
+    // A file name alone would start a default radio, not the one in the file.
+    if (!parser.positionalArguments().isEmpty()) {
+        const QString given = parser.positionalArguments().constFirst();
+        *error = QStringLiteral("unexpected argument \"%1\": tmx9-sim takes options only; did you "
+                                "mean --replay %1 (a trace) or --state %1 (a state file)?")
+                     .arg(given);
+        return false;
+    }
+    // The last of two values would be taken silently.
+    for (const QString &name :
+         {kFirmware, kSerialNumber, kFirmwareVersion, kState, kSaveState, kReplay, kAckDelay,
+          kFragment, kFragmentGap, kStray, kCloseAfterBytes, kCloseOnWrite, kPace, kLog, kLink}) {
+        if (parser.values(name).size() > 1) {
+            *error = QStringLiteral("--%1 is given twice").arg(name);
+            return false;
+        }
+    }
     SimOptions result;
     if (parser.isSet(kFirmware)) {
         const QString value = parser.value(kFirmware);

@@ -46,7 +46,7 @@ struct SimOptions
 void addSimOptions(QCommandLineParser &parser);
 
 // Reads the options of an already parsed command line. False with a message when a value is
-// not usable.
+// not usable, an option of one value is given twice, or an argument is no option.
 bool readSimOptions(const QCommandLineParser &parser, SimOptions *options, QString *error);
 
 // Refuses any two paths that lead to one file that one of them writes, before anything is read;

@@ -135,9 +135,9 @@ bool readFrequencies(Reader &reader, const QJsonValue &value, QStringList *frequ
         QString text;
         if (!reader.text(name, texts.at(channel), &text))
             return false;
-        if (!tmx9::normalizeFrequency(text))
-            return reader.fail(
-                name, QStringLiteral("\"%1\" is not a frequency from 200 to 500 MHz").arg(text));
+        const QString problem = tmx9::frequencyTextProblem(text);
+        if (!problem.isEmpty())
+            return reader.fail(name, QStringLiteral("\"%1\" %2").arg(text, problem));
         *frequencies << text;
     }
     return true;
@@ -227,6 +227,9 @@ bool loadState(const QByteArray &json, RadioState *state, QString *error)
     }
     const QJsonObject root = document.object();
     Reader reader(error);
+    const QStringList twice = tmx9::duplicateJsonKeys(json);
+    if (!twice.isEmpty())
+        return reader.fail(twice.constFirst(), QStringLiteral("given twice; a key may stand once"));
     if (!reader.unknownKeys(QString(), root,
                             {kFirmwareKey, kParameterBlockKey, kChannelTableKey, kChannelRecordsKey,
                              kSettingsKey, kSerialNumberKey, kFirmwareVersionKey}))
@@ -251,6 +254,9 @@ bool loadState(const QByteArray &json, RadioState *state, QString *error)
         if (!reader.hex(kParameterBlockKey, root.value(kParameterBlockKey),
                         RadioState::kMaxBlockLength, &block))
             return false;
+        if (block.isEmpty())
+            return reader.fail(kParameterBlockKey,
+                               QStringLiteral("empty; a radio holds at least one register"));
         result.setParameterBlock(block);
     }
     if (root.contains(kChannelTableKey) && root.contains(kChannelRecordsKey))

@@ -13,15 +13,16 @@ inline constexpr qint64 kMaxStateFileBytes = 1 << 20;
 // Reads a radio state from JSON and applies it over `state`. Every key is optional and they are
 // applied in this order:
 //   "firmware": "old" | "new"
-//   "parameterBlock": hex text of the whole block (its length is N, at most 255)
+//   "parameterBlock": hex text of the whole block (its length is N, 1 to 255)
 //   "channelTable": hex text of the 140 bytes of the 20 records
 //   "channelRecords": the same as 140 characters, as earlier versions wrote it (not with
 //                     "channelTable")
 //   "settings": {"modulation", "protocol", "power", "channel", "airBaud", "serialBaud",
-//                "repeater", "workMode": option texts; "frequencies": [up to ten texts]}
+//                "repeater", "workMode": option texts; "frequencies": [up to ten texts, taken
+//                exactly as a profile's]}
 //   "serialNumber", "firmwareVersion": texts, cut to the registers that hold them
-// False, and `state` unchanged, when a key is unknown or a value is not usable; the message then
-// names the key.
+// False, and `state` unchanged, when a key is unknown or given twice or a value is not usable;
+// the message then names the key.
 bool loadState(const QByteArray &json, RadioState *state, QString *error);
 
 // The same from a file of at most kMaxStateFileBytes; the message names the file.

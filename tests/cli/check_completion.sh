@@ -41,7 +41,7 @@ completes "tmx9ctl wr" write
 completes "tmx9ctl d" default detect
 completes "tmx9ctl write --po" --port
 completes "tmx9ctl default --no" --no-verify --no-backup
-completes "tmx9ctl read --" --port --baud --json --out --from-trace --trace
+completes "tmx9ctl read --" --port --baud --json --out --from-trace --before-write --trace
 completes "tmx9ctl read --baud 19" 19200
 completes "tmx9ctl --trace t.txt ch" check
 completes "tmx9ctl write --port $scratch/ra" "$scratch/radio"

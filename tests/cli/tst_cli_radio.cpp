@@ -405,6 +405,14 @@ private slots:
         QTest::newRow("write: line closes")
             << "write" << with([](Faults &f) { f.closeOnWriteFrame = 1; }) << 3
             << "failed during the exchange (the device went away)";
+        // A radio that goes away mid-write may hold part of it: the line says so, and what puts
+        // back what it held.
+        QTest::newRow("write: line closes mid-write")
+            << "write" << with([](Faults &f) { f.closeOnWriteFrame = 3; }) << 3
+            << "the write was cut short after frame 3 of 7 of the first pass (the whole write at "
+               "115200 baud; its new serial rate, 38400 baud, not sent): the port failed during "
+               "the exchange (the device went away), so the radio may hold part of the write; "
+               "the backup ";
         QTest::newRow("write: stray bytes")
             << "write --no-backup" << with([](Faults &f) { f.strayBytes = "\x55"; }) << 5
             << "acknowledged, but the read-back failed";
@@ -1189,6 +1197,18 @@ private slots:
             << QStringList{"read", "--from-trace", "PROFILE", "--port", "A", "--port", "B"};
         QTest::newRow("from-trace for write")
             << QStringList{"write", "--port", "P", "--from-trace", "PROFILE", "PROFILE"};
+        // One value each: the last of two would be taken silently.
+        QTest::newRow("trace twice")
+            << QStringList{"read", "--port", "P", "--trace", "DIR/t", "--trace", "DIR/u"};
+        QTest::newRow("out twice")
+            << QStringList{"read", "--port", "P", "--out", "DIR/o", "--out", "DIR/p"};
+        QTest::newRow("baud twice")
+            << QStringList{"read", "--port", "P", "--baud", "9600", "--baud", "115200"};
+        QTest::newRow("backup-dir twice")
+            << QStringList{"default", "--port", "P", "--backup-dir", "DIR", "--backup-dir", "DIR"};
+        QTest::newRow("from-trace twice")
+            << QStringList{"read", "--from-trace", "PROFILE", "--from-trace", "PROFILE"};
+        QTest::newRow("check, empty profile name") << QStringList{"check", "--port", "P", ""};
     }
 
     void usageErrors()

@@ -22,8 +22,10 @@ declare -A runBy=(
     ["tmx9ctl read --port /dev/ttyUSB0 --trace trace.txt"]=readme_replay
     ["./run.sh --sim --replay trace.txt --link /tmp/tmx9"]=readme_replay
     ["tmx9ctl write --port /dev/ttyUSB0 \"\$(ls ~/.local/share/tmx9-config/backups/SN0001-*.json | tail -n 1)\""]=readme_undo
-    ["tmx9ctl read --from-trace \"\$(ls ~/.local/share/tmx9-config/logs/*.log | tail -n 1)\" --out before.json"]=readme_undo
+    ["tmx9ctl read --from-trace \"\$(ls ~/.local/share/tmx9-config/logs/*.log | tail -n 1)\" --before-write --out before.json"]=readme_undo
     ["tmx9ctl write --port /dev/ttyUSB0 before.json"]=readme_undo
+    # The manual's undo recipe, on the trace of a write; readme_tmx9ctl runs it too.
+    ["tmx9ctl read --from-trace trace.txt --before-write --out before.json"]=readme_undo
     # The tmx9ctl manual's commands run as written against simulated radios in those ports' place.
     ["tmx9ctl read --port /dev/ttyUSB0"]=readme_tmx9ctl
     ["tmx9ctl read --port /dev/ttyUSB0 --out radio.json"]=readme_tmx9ctl
@@ -33,7 +35,6 @@ declare -A runBy=(
     ["tmx9ctl default --port /dev/ttyUSB0 --trace trace.txt"]=readme_tmx9ctl
     ["tmx9ctl detect --port /dev/ttyUSB0 --port /dev/ttyUSB1"]=readme_tmx9ctl
     ["tmx9ctl read --port /dev/ttyUSB0 --baud auto"]=readme_tmx9ctl
-    ["tmx9ctl read --from-trace trace.txt --out before.json"]=readme_tmx9ctl
     # The table is the first half of what --receiver prints.
     ["scripts/bench.sh"]=readme_benchmarks
     ["scripts/bench.sh --receiver"]=readme_benchmarks

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the README's "Undo a write" commands as written, on this build: HOME is a scratch folder,
-# a simulated radio stands in for /dev/ttyUSB0, and a tmx9ctl trace stands in for the window's
-# log, which has the same layout. Each recipe must put the radio back as it was.
+# Runs the undo recipes as written, on this build: the README's "Undo a write" commands and those
+# of tmx9ctl's manual (docs/tmx9ctl.md, "Undoing a write"). HOME is a scratch folder and a
+# simulated radio stands in for /dev/ttyUSB0. Each recipe must put the radio back as it was, even
+# when the radio was read again after the write.
 #   run_readme_undo.sh SOURCE_DIR TMX9CTL TMX9_SIM
 set -euo pipefail
 source=$(cd "$1" && pwd)
@@ -13,9 +14,13 @@ sim=$3
 mapfile -t commands < <(readme_commands "$source/README.md" "When something goes wrong/Undo a write" |
     sed -e "s|/dev/ttyUSB0|$scratch/ttyUSB0|g")
 [ ${#commands[@]} -eq 3 ] || fail "expected three commands, got ${#commands[@]}"
+mapfile -t manual < <(readme_commands "$source/docs/tmx9ctl.md" "Undoing a write" |
+    sed -e "s|/dev/ttyUSB0|$scratch/ttyUSB0|g")
+[ ${#manual[@]} -eq 2 ] || fail "expected two commands in the manual, got ${#manual[@]}"
 export HOME=$scratch/home PATH="$bin:$PATH"
 unset XDG_DATA_HOME
-mkdir -p "$HOME/.local/share/tmx9-config/logs" "$scratch/work"
+logs=$HOME/.local/share/tmx9-config/logs
+mkdir -p "$logs" "$scratch/work"
 cd "$scratch/work"
 
 start_radio "$sim" "$scratch/ttyUSB0"
@@ -36,11 +41,34 @@ run bash -c "${commands[0]}"
 run tmx9ctl read --port "$port" --json
 cmp out.txt before.txt || fail "the backup did not put the radio back"
 
-# From the log of the session that read the radio, then wrote it.
-run tmx9ctl read --port "$port" --trace "$HOME/.local/share/tmx9-config/logs/20261210-120000-000-1-0001.log"
-run tmx9ctl write --port "$port" --no-backup "$source/examples/profile.json"
+# From the log of a window session: it read the radio when it opened the port, wrote, then read
+# again (Read Config). tmx9ctl runs give its traffic, laid out as the window writes its log.
+session() {
+    echo "-- tmx9-config 0.0.2"
+    echo "-- started 2026-12-10 12:00:00 UTC; times are milliseconds since then"
+    echo "-- opened $port at 115200 baud"
+    grep -hE '^(->|<-) ' "$@"
+    echo "-- closed $port"
+}
+run tmx9ctl read --port "$port" --trace opened.txt
+run tmx9ctl write --port "$port" --no-backup --trace wrote.txt "$source/examples/profile.json"
+run tmx9ctl read --port "$port" --trace again.txt
+session opened.txt wrote.txt again.txt >"$logs/20261210-120000-000-1-0001.log"
+# A later session that only read is not the one that wrote: --before-write refuses it.
+session again.txt >"$logs/20261210-130000-000-1-0001.log"
+if bash -c "${commands[1]}" >out.txt 2>&1; then fail "a log without a write was taken"; else status=$?; fi
+[ $status -eq 2 ] && grep -q "no write to the radio" out.txt || fail "status $status: $(cat out.txt)"
+rm "$logs/20261210-130000-000-1-0001.log"
 run bash -c "${commands[1]}"
 run bash -c "${commands[2]}"
 run tmx9ctl read --port "$port" --json
-cmp out.txt before.txt || fail "the log did not put the radio back"
-echo "README's two ways to undo a write put the radio back"
+cmp out.txt before.txt || fail "the window's log did not put the radio back"
+
+# From the trace of a tmx9ctl write, its verification the last read in it.
+run tmx9ctl write --port "$port" --trace trace.txt "$source/examples/profile.json"
+rm before.json
+run bash -c "${manual[0]}"
+run bash -c "${manual[1]}"
+run tmx9ctl read --port "$port" --json
+cmp out.txt before.txt || fail "the trace of a write did not put the radio back"
+echo "the README's and the manual's ways to undo a write put the radio back"

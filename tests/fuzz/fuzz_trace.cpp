@@ -35,7 +35,8 @@ void checkRecording(const Recording &recording)
     check(bool(block));
     const auto records = responseBody(recording.channelTableResponse, LineKind::ChannelTable);
     check(recording.channelTableResponse.isEmpty() || records);
-    check(!recording.channelTableFirst || records);
+    check(!recording.channelTableFirst || recording.oneAnswer);
+    check(!recording.oneAnswer || records);
 
     const tmx9sim::RadioState state = tmx9sim::Recording(recording).state();
     check(state.parameterBlock() == *block);
@@ -71,10 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     checkRecording(*last);
     check(ports.contains(last->port));
+    // What came before a write is a whole answer, of a port that read.
+    const auto before = recordingBeforeWrite(entries, QString(), &missing);
+    check(bool(before) || !missing.isEmpty());
+    if (before) {
+        checkRecording(*before);
+        check(before->oneAnswer && ports.contains(before->port));
+    }
     for (const QString &port : ports) {
         const auto recording = lastRecording(entries, port, &missing);
         check(recording && recording->port == port);
         checkRecording(*recording);
+        const auto portBefore = recordingBeforeWrite(entries, port, &missing);
+        check(!portBefore || (portBefore->port == port && portBefore->oneAnswer));
+        if (portBefore)
+            checkRecording(*portBefore);
     }
     return 0;
 }

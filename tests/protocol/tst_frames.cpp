@@ -289,19 +289,27 @@ void FramesTest::traceRecordings_data()
 {
     QTest::addColumn<QByteArray>("trace");
     QTest::addColumn<QString>("port"); // asked for; empty: any
+    QTest::addColumn<bool>("beforeWrite");
     QTest::addColumn<QByteArray>("parameters");
     QTest::addColumn<QByteArray>("channelTable");
-    QTest::addColumn<bool>("channelTableFirst");
+    // "parameters first" or "table first" when both answer one request of one radio, else "two"
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("recordedPort"); // the recording's, or what is missing
     QTest::addColumn<QStringList>("ports");
 
+    // The serial number is registers 35 to 40: these are three radios.
     const QByteArray first = response("$$RI\xB1\x45", QByteArray(69, '1'));
     const QByteArray last = response("$$RI\xB1\x45", QByteArray(69, '2'));
     const QByteArray older = response("$$RI\xB1\x44", QByteArray(68, '3'));
     const QByteArray table = response("$$RI\xB1\x8C", QByteArray(140, '4'));
     const QByteArray request = readRequest();
+    const QByteArray parameterFrame = buildWriteFrame(kParameterStartRegister, "0");
+    const QByteArray channelFrame = buildWriteFrame(kChannelStartRegister, "4");
+    const QByteArray ack = hexBytes("2424524AB10107AF0D0A");
     const QString usb0 = QStringLiteral("/dev/ttyUSB0");
     const QString usb1 = QStringLiteral("/dev/ttyUSB1");
+    const QString one = QStringLiteral("parameters first");
+    const QString two = QStringLiteral("two");
     const QStringList ctlRead{
         "-- tmx9ctl read --port /dev/ttyUSB0 --trace trace.txt",
         "-- read /dev/ttyUSB0",
@@ -329,22 +337,28 @@ void FramesTest::traceRecordings_data()
         "-- Debian GNU/Linux 12 (bookworm) (linux 6.1.0-18-amd64, x86_64), Qt 5.15.8",
         "-- started 2024-03-25 09:14:03 UTC; times are milliseconds since then",
     };
+    // tmx9ctl write: the backup read, the write, the read-back.
+    const QStringList ctlWrite =
+        ctlRead + QStringList{toRadio(parameterFrame), fromRadio(ack),   toRadio(channelFrame),
+                              fromRadio(ack),          toRadio(request), fromRadio(last),
+                              fromRadio(table)};
 
-    QTest::newRow("tmx9ctl, one port")
-        << traceOf(ctlRead + ctlEnd) << "" << first << table << false << usb0 << QStringList{usb0};
+    QTest::newRow("tmx9ctl, one port") << traceOf(ctlRead + ctlEnd) << "" << false << first << table
+                                       << one << usb0 << QStringList{usb0};
     QTest::newRow("two reads: the last counts")
         << traceOf(ctlRead + QStringList{toRadio(request), fromRadio(last), fromRadio(table)}) << ""
-        << last << table << false << usb0 << QStringList{usb0};
+        << false << last << table << one << usb0 << QStringList{usb0};
     QTest::newRow("channel table first")
         << traceOf(ctlRead.mid(0, 4) + QStringList{fromRadio(table), fromRadio(first)}) << ""
-        << first << table << true << usb0 << QStringList{usb0};
+        << false << first << table << "table first" << usb0 << QStringList{usb0};
     QTest::newRow("several ports: the last parameter response's")
-        << traceOf(twoPorts) << "" << older << QByteArray() << false << usb1
+        << traceOf(twoPorts) << "" << false << older << QByteArray() << two << usb1
         << QStringList{usb0, usb1};
     QTest::newRow("several ports, one asked for")
-        << traceOf(twoPorts) << usb0 << first << table << false << usb0 << QStringList{usb0, usb1};
+        << traceOf(twoPorts) << usb0 << false << first << table << one << usb0
+        << QStringList{usb0, usb1};
     QTest::newRow("a port without a response")
-        << traceOf(twoPorts) << "COM9" << QByteArray() << QByteArray() << false
+        << traceOf(twoPorts) << "COM9" << false << QByteArray() << QByteArray() << two
         << "no complete parameter response from the radio on COM9" << QStringList{usb0, usb1};
     // The window names a port only when it opens it; a session may open several in turn.
     QTest::newRow("window log, two ports in turn")
@@ -353,12 +367,14 @@ void FramesTest::traceRecordings_data()
                                               "-- closed ttyUSB0", "-- opened ttyUSB1 at 9600 baud",
                                               toRadio(request), fromRadio(older),
                                               "-- closed ttyUSB1"})
-        << "" << older << QByteArray() << false << "ttyUSB1" << QStringList{"ttyUSB0", "ttyUSB1"};
+        << "" << false << older << QByteArray() << two << "ttyUSB1"
+        << QStringList{"ttyUSB0", "ttyUSB1"};
     QTest::newRow("window log on Windows")
         << traceOf(windowHeader + QStringList{"-- opened COM3 at 115200 baud", toRadio(request),
                                               fromRadio(table), fromRadio(first)},
                    "\r\n")
-        << "COM3" << first << table << true << "COM3" << QStringList{"COM3"};
+        << "COM3" << false << first << table << "table first"
+        << "COM3" << QStringList{"COM3"};
     // As the receiver cut them: at a CR LF in the body, or never ended.
     QByteArray crLfInBody = last;
     crLfInBody.replace(26, 2, kCrLf);
@@ -367,21 +383,88 @@ void FramesTest::traceRecordings_data()
                                          fromRadio(crLfInBody.mid(28)), fromRadio(last.chopped(2)),
                                          fromRadio(last + last),
                                          fromRadio(table.left(100) + kCrLf)})
-        << "" << first << table << false << usb0 << QStringList{usb0};
+        << "" << false << first << table << one << usb0 << QStringList{usb0};
     const QByteArray noRegisters = response(QByteArray("$$RI\xB1\x00", 6), QByteArray());
     QTest::newRow("a parameter response of no registers")
-        << traceOf(ctlRead + QStringList{fromRadio(noRegisters)}) << "" << noRegisters << table
-        << true << usb0 << QStringList{usb0};
-    // The channel table of the read before tells nothing of the order.
+        << traceOf(ctlRead + QStringList{fromRadio(noRegisters)}) << "" << false << noRegisters
+        << table << "table first" << usb0 << QStringList{usb0};
+    // The channel table of the read before tells nothing of the order, and may be another
+    // radio's: the two are not one answer.
     QTest::newRow("a read without its channel table")
-        << traceOf(ctlRead + QStringList{toRadio(request), fromRadio(last)}) << "" << last << table
-        << false << usb0 << QStringList{usb0};
-    QTest::newRow("no note names the port") << traceOf({fromRadio(first), fromRadio(table)}) << ""
-                                            << first << table << false << "" << QStringList{""};
+        << traceOf(ctlRead + QStringList{toRadio(request), fromRadio(last)}) << "" << false << last
+        << table << two << usb0 << QStringList{usb0};
+    QTest::newRow("another radio's parameters in the answer")
+        << traceOf(ctlRead + QStringList{fromRadio(last)}) << "" << false << last << table << two
+        << usb0 << QStringList{usb0};
+    QTest::newRow("no note names the port")
+        << traceOf({fromRadio(first), fromRadio(table)}) << "" << false << first << table << one
+        << "" << QStringList{""};
     QTest::newRow("the tool's own lines only")
-        << traceOf({toRadio(first), toRadio(table), "-- opened COM3 at 115200 baud"}) << ""
-        << QByteArray() << QByteArray() << false << "no complete parameter response from the radio"
+        << traceOf({toRadio(first), toRadio(table), "-- opened COM3 at 115200 baud"}) << "" << false
+        << QByteArray() << QByteArray() << two << "no complete parameter response from the radio"
         << QStringList{};
+    // Hex is hex in either case; the layout is otherwise the writer's.
+    QStringList lowerCase = ctlRead;
+    for (QString &line : lowerCase) {
+        if (!line.startsWith("--"))
+            line.replace(18, line.indexOf("  ", 18) - 18,
+                         line.mid(18, line.indexOf("  ", 18) - 18).toLower());
+    }
+    QTest::newRow("lower-case hex")
+        << traceOf(lowerCase) << "" << false << first << table << one << usb0 << QStringList{usb0};
+
+    // Before the first write: what the radio held until then, not its read-back.
+    QTest::newRow("a write: the last read is its read-back")
+        << traceOf(ctlWrite + ctlEnd) << "" << false << last << table << one << usb0
+        << QStringList{usb0};
+    QTest::newRow("before a write: its backup read")
+        << traceOf(ctlWrite + ctlEnd) << "" << true << first << table << one << usb0
+        << QStringList{usb0};
+    // The window reads when it opens the port; Read Config may come before Write default (the
+    // channel table frame first) and after it.
+    QTest::newRow("before a write: the window's last read before it")
+        << traceOf(windowHeader + QStringList{"-- opened ttyUSB0 at 115200 baud", toRadio(request),
+                                              fromRadio(first), fromRadio(table), toRadio(request),
+                                              fromRadio(table), fromRadio(older),
+                                              toRadio(channelFrame), fromRadio(ack),
+                                              toRadio(parameterFrame), toRadio(request),
+                                              fromRadio(last), fromRadio(table)})
+        << "" << true << older << table << "table first"
+        << "ttyUSB0" << QStringList{"ttyUSB0"};
+    QTest::newRow("before a write: the last whole read")
+        << traceOf(ctlRead + QStringList{toRadio(request), fromRadio(last), toRadio(request),
+                                         fromRadio(first), fromRadio(table), fromRadio(last),
+                                         toRadio(parameterFrame), toRadio(request),
+                                         fromRadio(older), fromRadio(table)})
+        << "" << true << first << table << one << usb0 << QStringList{usb0};
+    // Each port's own write: one radio's backup read may come after another's write.
+    const QStringList twoWrites{
+        toRadio(request, usb0), toRadio(request, usb1),        fromRadio(first, usb0),
+        fromRadio(table, usb0), toRadio(parameterFrame, usb0), fromRadio(older, usb1),
+        fromRadio(table, usb1), toRadio(parameterFrame, usb1), toRadio(request, usb0),
+        fromRadio(last, usb0),  fromRadio(table, usb0),
+    };
+    QTest::newRow("before a write, several ports")
+        << traceOf(twoWrites) << usb0 << true << first << table << one << usb0
+        << QStringList{usb0, usb1};
+    QTest::newRow("before a write, several ports: the last whole read's")
+        << traceOf(twoWrites) << "" << true << older << table << one << usb1
+        << QStringList{usb0, usb1};
+    QTest::newRow("before a write: a log without one")
+        << traceOf(ctlRead + ctlEnd) << "" << true << QByteArray() << QByteArray() << two
+        << "no write to the radio" << QStringList{usb0};
+    QTest::newRow("before a write: a port without one")
+        << traceOf(twoWrites.mid(0, 7)) << usb1 << true << QByteArray() << QByteArray() << two
+        << "no write to the radio on /dev/ttyUSB1" << QStringList{usb0, usb1};
+    QTest::newRow("before a write: no whole read before it")
+        << traceOf(ctlRead.mid(0, 5) + QStringList{toRadio(parameterFrame), toRadio(request),
+                                                   fromRadio(last), fromRadio(table)})
+        << "" << true << QByteArray() << QByteArray() << two
+        << "no complete read of the radio before its first write" << QStringList{usb0};
+    QTest::newRow("before a write: another radio's parameters in the answer")
+        << traceOf(ctlRead + QStringList{fromRadio(last), toRadio(parameterFrame)}) << "" << true
+        << QByteArray() << QByteArray() << two
+        << "no complete read of the radio before its first write" << QStringList{usb0};
 }
 
 // A trace or a window log gives back the radio it recorded: tmx9-sim --replay and
@@ -390,16 +473,19 @@ void FramesTest::traceRecordings()
 {
     QFETCH(QByteArray, trace);
     QFETCH(QString, port);
+    QFETCH(bool, beforeWrite);
     QFETCH(QByteArray, parameters);
     QFETCH(QByteArray, channelTable);
-    QFETCH(bool, channelTableFirst);
+    QFETCH(QString, answer);
     QFETCH(QString, recordedPort);
     QFETCH(QStringList, ports);
 
     const QVector<PortEntry> entries = parseTrace(trace);
     QCOMPARE(recordedPorts(entries), ports);
     QString missing;
-    const auto recording = lastRecording(entries, port.isEmpty() ? QString() : port, &missing);
+    const QString asked = port.isEmpty() ? QString() : port;
+    const auto recording = beforeWrite ? recordingBeforeWrite(entries, asked, &missing)
+                                       : lastRecording(entries, asked, &missing);
     QCOMPARE(bool(recording), !parameters.isEmpty());
     if (!recording) {
         QCOMPARE(missing, recordedPort);
@@ -407,7 +493,10 @@ void FramesTest::traceRecordings()
     }
     QCOMPARE(recording->parameterResponse.toHex(' '), parameters.toHex(' '));
     QCOMPARE(recording->channelTableResponse.toHex(' '), channelTable.toHex(' '));
-    QCOMPARE(recording->channelTableFirst, channelTableFirst);
+    QCOMPARE(!recording->oneAnswer          ? QStringLiteral("two")
+             : recording->channelTableFirst ? QStringLiteral("table first")
+                                            : QStringLiteral("parameters first"),
+             answer);
     QCOMPARE(recording->port, recordedPort);
 }
 

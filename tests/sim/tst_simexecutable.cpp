@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -59,15 +60,15 @@ QByteArray traceOfTwoReads()
 QStringList withPaths(QStringList arguments, const QTemporaryDir &dir)
 {
     for (QString &argument : arguments) {
-        for (const char *name : {"TRACE", "STATE", "SAVED", "BIG", "LINKED", "HARD"})
+        for (const char *name : {"TRACE", "STATE", "SAVED", "BIG", "LINKED", "HARD", "FIFO"})
             argument.replace(QLatin1Char('@') + QLatin1String(name), dir.filePath(name));
         argument.replace(QLatin1String("@DIR"), dir.path());
     }
     return arguments;
 }
 
-// The files every row may name: the trace, a link and a hard link to it, and the state file of
-// the row.
+// The files every row may name: the trace, a link and a hard link to it, the state file of the
+// row, and a FIFO that no program writes.
 void writeFiles(const QTemporaryDir &dir, const QByteArray &state)
 {
     QFile trace(dir.filePath("TRACE"));
@@ -82,6 +83,7 @@ void writeFiles(const QTemporaryDir &dir, const QByteArray &state)
     file.write(state);
     QFile big(dir.filePath("BIG"));
     QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(3LL << 30)); // sparse
+    QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath("FIFO")).constData(), 0600), 0);
 }
 
 } // namespace
@@ -250,6 +252,18 @@ void TestSimExecutable::rejectsUnusableOptions_data()
                  "give only --save-state")},
         {"endless trace", options({"--replay", "/dev/zero"}, "larger than 16 MiB")},
         {"state file of 3 GiB", options({"--state", "@BIG"}, "@BIG: larger than 1 MiB")},
+        // Refused at once: opened to read, a FIFO waits for a writer that may never come.
+        {"state file a FIFO no program writes",
+         options({"--state", "@FIFO"}, "@FIFO: it is a FIFO that no program writes")},
+        {"trace a FIFO no program writes",
+         options({"--replay", "@FIFO"}, "@FIFO: it is a FIFO that no program writes")},
+        // One value each: the last of two is not taken silently, nor a file named without its
+        // option ignored.
+        {"--log twice", options({"--log", "@DIR/a", "--log", "@DIR/b"}, "--log is given twice")},
+        {"--state twice",
+         options({"--state", "@STATE", "--state", "@STATE"}, "--state is given twice")},
+        {"--pace twice", options({"--pace", "9600", "--pace", "4800"}, "--pace is given twice")},
+        {"a trace without --replay", options({"@TRACE"}, "did you mean --replay @TRACE")},
         {"log that cannot be written",
          options({"--log", "/dev/full"}, "cannot write the log: No space left on device")},
         {"state file not JSON", stateFile("{", "not JSON")},
@@ -285,6 +299,24 @@ void TestSimExecutable::rejectsUnusableOptions_data()
         {"state file: FSK on an older radio",
          stateFile(R"({"firmware": "old", "settings": {"modulation": "FSK", "airBaud": "9600"}})",
                    "\"settings.modulation\": an older radio")},
+        {"state file: an empty block",
+         stateFile(R"({"parameterBlock": ""})", "\"parameterBlock\": empty")},
+        {"state file: a key twice", stateFile(R"({"serialNumber": "A1", "serialNumber": "B2"})",
+                                              "\"serialNumber\": given twice")},
+        {"state file: a setting twice",
+         stateFile(R"({"settings": {"power": "L", "power": "H"}})", "\"power\": given twice")},
+        {"state file: a frequency with an exponent",
+         stateFile(R"({"settings": {"frequencies": ["3e2"]}})",
+                   "\"settings.frequencies[0]\": \"3e2\" is not a frequency in MHz")},
+        {"state file: a frequency with five decimals",
+         stateFile(R"({"settings": {"frequencies": ["454.05", "300.00005"]}})",
+                   "\"settings.frequencies[1]\": \"300.00005\" is not a frequency in MHz")},
+        {"state file: a frequency after a space",
+         stateFile(R"({"settings": {"frequencies": [" 454.05"]}})",
+                   "\"settings.frequencies[0]\": \" 454.05\" is not a frequency in MHz")},
+        {"state file: a frequency out of range",
+         stateFile(R"({"settings": {"frequencies": ["500.0001"]}})",
+                   "\"settings.frequencies[0]\": \"500.0001\" is outside 200.0000 to 500.0000")},
         {"state file: air baud of the other modulation",
          stateFile(R"({"settings": {"airBaud": "9600"}})",
                    "\"settings.airBaud\": \"9600\" does not go with modulation \"LORA\"")},
