@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "plans.h"
+#include "readbackup.h"
 #include "serialengine.h"
 #include "sessionlog.h"
 
@@ -70,6 +71,8 @@ private:
     void handleLine(const QByteArray &line);
     void showParameters(const QByteArray &line);
     void showChannelTable(const QByteArray &line);
+    // Before a write: the backup of what was last read, noted in the traffic log.
+    void keepBackup();
     void showWriteVerdict();
     void showInformation(const QString &text);
 
@@ -79,6 +82,7 @@ private:
     QTimer *readTimer = nullptr;
     int rxHead = 0; // bytes of rxBuffer already consumed (dropped at the end of every receive)
     SessionLog sessionLog;
+    ReadBackup readBackup;
     // The window does not notice a removed device: its waits keep their pace.
     serialports::SerialEngine serialLine{*serialPort, &sessionLog,
                                          serialports::SerialEngine::OnLoss::KeepPace};

@@ -17,6 +17,7 @@ void MainWindow::on_open_port_2_clicked()
     readOk = false;
     readTimer->stop();
     readTimer->start(tmx9::kReadTimeoutMs);
+    readBackup.readRequested();
     serialLine.send(tmx9::readRequest());
 }
 
@@ -29,6 +30,7 @@ void MainWindow::Read_Date()
 
 void MainWindow::handleLine(const QByteArray &line)
 {
+    readBackup.take(line);
     switch (tmx9::classify(line)) {
     case tmx9::LineKind::ChannelTable:
         showChannelTable(line);

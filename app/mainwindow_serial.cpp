@@ -41,6 +41,7 @@ void MainWindow::openPort()
     }
 
     portOpen = 1;
+    readBackup.forget();
     sessionLog.portOpened(serialPort->portName(), serialPort->baudRate());
     // Whatever reached the port before we listened answers no request of this connection.
     serialLine.dropWaiting();
@@ -67,14 +68,17 @@ void MainWindow::releaseLostPort()
         if (!serialPort->isOpen() || (window && !window->serialLine.isLost()))
             return;
         serialPort->close();
-        if (window)
+        if (window) {
+            window->readBackup.forget();
             window->sessionLog.deviceGone(serialPort->portName());
+        }
     });
 }
 
 void MainWindow::closePort()
 {
     portOpen = 0;
+    readBackup.forget();
     // Bytes left unterminated by this connection must not be glued to the next one's first line.
     serialLine.dropUnterminated(rxBuffer, rxHead);
     if (serialPort->isOpen()) { // not when a vanished device was released already

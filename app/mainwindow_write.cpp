@@ -29,6 +29,7 @@ void MainWindow::on_open_port_3_clicked()
     const tmx9::RadioSettings settings = formSettings();
     qDebug() << "Hex String:" << tmx9::parameterFrameHex(settings);
 
+    keepBackup();
     // Only an acknowledgement of this write may count for its verdict.
     writeOk = false;
     serialLine.runPlan(tmx9::writeConfigPlan(settings));
@@ -37,6 +38,7 @@ void MainWindow::on_open_port_3_clicked()
 
 void MainWindow::on_open_port_4_clicked()
 {
+    keepBackup();
     // Modulation before air baud rate, so the option rules leave LORA, 11000 and an enabled work
     // mode whatever the form showed.
     using tmx9::Field;
@@ -47,6 +49,11 @@ void MainWindow::on_open_port_4_clicked()
     writeOk = false;
     serialLine.runPlan(tmx9::writeDefaultPlan());
     showWriteVerdict();
+}
+
+void MainWindow::keepBackup()
+{
+    sessionLog.note(readBackup.keep());
 }
 
 void MainWindow::showWriteVerdict()

@@ -208,7 +208,7 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
         for (const CommandSpec &spec : commandTable())
             names << QLatin1String(spec.name);
         *error = QStringLiteral("unknown command %1; the commands are %2")
-                     .arg(quoted(options.command), names.join(QStringLiteral(", ")));
+                     .arg(tmx9::quoted(options.command), names.join(QStringLiteral(", ")));
         return std::nullopt;
     }
 
@@ -248,7 +248,7 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
         }
         if (!baudChoices().contains(value(Baud))) {
             *error = QStringLiteral("--baud: %1 is not one of %2")
-                         .arg(quoted(value(Baud)), baudChoices().join(QStringLiteral(", ")));
+                         .arg(tmx9::quoted(value(Baud)), baudChoices().join(QStringLiteral(", ")));
             return std::nullopt;
         }
         options.autoBaud = value(Baud) == QLatin1String("auto");
@@ -303,7 +303,8 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
         }
     }
     if (!positional.isEmpty()) {
-        *error = QStringLiteral("unexpected argument %1").arg(quoted(positional.constFirst()));
+        *error =
+            QStringLiteral("unexpected argument %1").arg(tmx9::quoted(positional.constFirst()));
         return std::nullopt;
     }
     // Before anything is opened: no output may be written over an input.

@@ -20,7 +20,7 @@ namespace tmx9ctl {
 
 namespace {
 
-QString table(const QString &port, const Configuration &configuration)
+QString table(const QString &port, const tmx9::Configuration &configuration)
 {
     const tmx9::RadioSettings &s = configuration.settings;
     const auto value = [](const QString &text) {
@@ -30,9 +30,9 @@ QString table(const QString &port, const Configuration &configuration)
     if (configuration.olderRadio)
         modulation += QStringLiteral(" (older radio: LoRa only, not reported)");
     const std::pair<const char *, QString> rows[] = {
-        {"Port", printable(port)},
-        {"Serial number", printable(configuration.serialNumber)},
-        {"Firmware version", printable(configuration.firmwareVersion)},
+        {"Port", tmx9::printable(port)},
+        {"Serial number", tmx9::printable(configuration.serialNumber)},
+        {"Firmware version", tmx9::printable(configuration.firmwareVersion)},
         {"Modulation", modulation},
         {"Protocol", value(s.protocol)},
         {"Power", value(s.power)},
@@ -72,11 +72,11 @@ QStringList openablePorts(Reporter &reporter)
 // Shows or saves one radio's configuration as read asks; what the radio reports that a profile
 // cannot hold fails it with status 5, after it was shown. False when --out cannot be written.
 bool showConfiguration(const Options &options, Reporter &reporter, const QString &port,
-                       const Configuration &configuration)
+                       const tmx9::Configuration &configuration)
 {
     if (!options.outPath.isEmpty()) {
         QString error;
-        if (!tmx9::saveFile(options.outPath, profileJson(configuration), &error)) {
+        if (!tmx9::saveFile(options.outPath, tmx9::profileJson(configuration), &error)) {
             reporter.problem(QStringLiteral("cannot write %1: %2").arg(options.outPath, error));
             return false;
         }
@@ -85,18 +85,18 @@ bool showConfiguration(const Options &options, Reporter &reporter, const QString
         if (fileIdentity(options.outPath) != fileIdentity(QStringLiteral("/dev/stdout")))
             reporter.result(port, QStringLiteral("configuration saved to ") + options.outPath);
     } else {
-        reporter.out() << (options.json ? QString::fromUtf8(profileJson(configuration))
+        reporter.out() << (options.json ? QString::fromUtf8(tmx9::profileJson(configuration))
                                         : table(port, configuration) + QLatin1Char('\n'));
         reporter.out().flush();
     }
-    const QStringList undecoded = undecodedFields(configuration);
+    const QStringList undecoded = tmx9::undecodedFields(configuration);
     if (!undecoded.isEmpty())
         reporter.fail(port, {Undecodable, QStringLiteral("the radio reports codes that are none "
                                                          "of the options for %1: check the "
                                                          "radio's firmware, or write a profile to "
                                                          "set them")
                                               .arg(undecoded.join(QStringLiteral(", ")))});
-    const QStringList outside = frequenciesOutOfRange(configuration);
+    const QStringList outside = tmx9::frequenciesOutOfRange(configuration);
     if (!outside.isEmpty())
         reporter.fail(port, {Undecodable, QStringLiteral("the radio reports frequencies outside "
                                                          "200.0000 to 500.0000 MHz for %1: check "
@@ -110,7 +110,7 @@ bool showConfiguration(const Options &options, Reporter &reporter, const QString
 QString someOf(const QStringList &ports)
 {
     constexpr int kShown = 10;
-    QString text = printable(ports.mid(0, kShown).join(QStringLiteral(", ")));
+    QString text = tmx9::printable(ports.mid(0, kShown).join(QStringLiteral(", ")));
     if (ports.size() > kShown)
         text += QStringLiteral(" and %1 more").arg(ports.size() - kShown);
     return text;
@@ -122,7 +122,7 @@ int readFromTrace(const Options &options, Reporter &reporter)
 {
     const QString &path = options.fromTrace;
     const auto refuse = [&](const QString &why) {
-        reporter.err() << printable(path) << ": " << why << '\n';
+        reporter.err() << tmx9::printable(path) << ": " << why << '\n';
         reporter.err().flush();
         return int(InvalidProfile);
     };
@@ -136,13 +136,14 @@ int readFromTrace(const Options &options, Reporter &reporter)
     if (port.isNull() && ports.size() > 1) {
         reporter.problem(QStringLiteral("%1 holds reads of several ports: %2; choose one with "
                                         "--port")
-                             .arg(printable(path), someOf(ports)));
+                             .arg(tmx9::printable(path), someOf(ports)));
         return UsageError;
     }
     QString missing;
     const auto recording = options.beforeWrite ? tmx9::recordingBeforeWrite(entries, port, &missing)
                                                : tmx9::lastRecording(entries, port, &missing);
-    const QString where = port.isNull() ? QString() : QStringLiteral(" on ") + printable(port);
+    const QString where =
+        port.isNull() ? QString() : QStringLiteral(" on ") + tmx9::printable(port);
     if (!recording) {
         const QString held = ports.isEmpty() || ports.contains(port)
                                  ? QString()
@@ -150,10 +151,10 @@ int readFromTrace(const Options &options, Reporter &reporter)
         // Asked for what came before a write, a log without one is the wrong log, not a log
         // whose last read would do.
         if (options.beforeWrite && missing.startsWith(QLatin1String("no write")))
-            return refuse(printable(missing) + QStringLiteral(" in this log") + held +
+            return refuse(tmx9::printable(missing) + QStringLiteral(" in this log") + held +
                           QStringLiteral(": take the log of the session or the --trace of the "
                                          "run that wrote"));
-        return refuse(printable(missing) + held);
+        return refuse(tmx9::printable(missing) + held);
     }
     if (recording->channelTableResponse.isEmpty())
         return refuse(QStringLiteral("no complete channel table response from the radio%1: the "
@@ -168,14 +169,14 @@ int readFromTrace(const Options &options, Reporter &reporter)
                           .arg(where));
     QString problem;
     const auto configuration =
-        decodeConfiguration(recording->parameterResponse.chopped(2),
-                            recording->channelTableResponse.chopped(2), &problem);
+        tmx9::decodeConfiguration(recording->parameterResponse.chopped(2),
+                                  recording->channelTableResponse.chopped(2), &problem);
     const QString name = recording->port.isEmpty() ? path : recording->port;
     if (!configuration) {
         const QString which = options.beforeWrite ? QStringLiteral("the read before the write")
                                                   : QStringLiteral("the last read");
         reporter.fail(name, {Undecodable, QStringLiteral("%1 in %2 cannot be decoded: %3")
-                                              .arg(which, printable(path), problem)});
+                                              .arg(which, tmx9::printable(path), problem)});
         return reporter.status();
     }
     if (!showConfiguration(options, reporter, name, *configuration))
@@ -236,11 +237,11 @@ int checkCommand(const Options &options, Reporter &reporter)
                 reporter.fail(port, result.outcome);
                 return;
             }
-            const Comparison comparison =
-                compareConfiguration(settings, *result.configuration, QStringLiteral("profile"));
+            const tmx9::Comparison comparison = tmx9::compareConfiguration(
+                settings, *result.configuration, QStringLiteral("profile"));
             if (comparison.differences.isEmpty()) {
-                reporter.result(port,
-                                QStringLiteral("matches the profile") + uncheckedNote(comparison));
+                reporter.result(port, QStringLiteral("matches the profile") +
+                                          tmx9::uncheckedNote(comparison));
                 return;
             }
             for (const QString &difference : comparison.differences)
@@ -278,8 +279,8 @@ int detectCommand(const Options &options, Reporter &reporter)
                     reporter.result(port, QStringLiteral("%1 baud, serial number %2, firmware "
                                                          "%3, %4 registers")
                                               .arg(radio->baud)
-                                              .arg(printable(radio->serialNumber),
-                                                   printable(radio->firmwareVersion))
+                                              .arg(tmx9::printable(radio->serialNumber),
+                                                   tmx9::printable(radio->firmwareVersion))
                                               .arg(radio->registers));
             } else if (result.outcome.status == NoAnswer) {
                 if (!options.json)

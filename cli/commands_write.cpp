@@ -49,16 +49,16 @@ int writeAll(const Options &options, Reporter &reporter, const WriteJob &job)
 std::optional<int> loadProfile(const Options &options, Reporter &reporter,
                                tmx9::RadioSettings *settings, const char *consequence)
 {
-    const QString path = printable(options.profilePath);
+    const QString path = tmx9::printable(options.profilePath);
     QString error;
-    const auto json = tmx9::readCappedFile(options.profilePath, kMaxProfileBytes, &error);
+    const auto json = tmx9::readCappedFile(options.profilePath, tmx9::kMaxProfileBytes, &error);
     if (!json) {
         reporter.err() << path << ": cannot read the profile: " << error << "; " << consequence
                        << '\n';
         reporter.err().flush();
         return InvalidProfile;
     }
-    const QStringList problems = readProfile(*json, settings);
+    const QStringList problems = tmx9::readProfile(*json, settings);
     if (problems.isEmpty())
         return std::nullopt;
     for (const QString &problem : problems)

@@ -6,7 +6,7 @@ QString exitStatusHelp()
 {
     return QStringLiteral(
         "  0  success: every radio read, or written and acknowledged (and verified)\n"
-        "  1  usage: bad command line, or the trace or output file cannot be written\n"
+        "  1  usage: bad command line, a trace or output file not writable, or no memory\n"
         "  2  the profile or trace cannot be read or is invalid; nothing was sent\n"
         "  3  a port cannot be opened, or failed during the exchange\n"
         "  4  a radio did not answer within 3000 ms; detect, --baud auto: at no rate\n"
@@ -14,6 +14,8 @@ QString exitStatusHelp()
         "  6  a radio did not acknowledge the write\n"
         "  7  a radio differs from the write it acknowledged, or (check) from the profile\n"
         "  8  a radio could not be read or backed up before the write; nothing was sent to it\n"
+        "130  interrupted (Ctrl-C, SIGINT) during a write: no frame was started after it\n"
+        "143  stopped by SIGTERM during a write, likewise\n"
         "With several ports, the status is that of the first radio that failed.\n");
 }
 

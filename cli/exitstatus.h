@@ -7,7 +7,7 @@ namespace tmx9ctl {
 // Exit statuses of tmx9ctl; scripts rely on the numbers, so they never change meaning.
 enum ExitStatus {
     Success = 0,
-    UsageError = 1,      // bad command line, or a trace or output file that cannot be written
+    UsageError = 1,      // bad command line, a trace or output file not writable, or no memory
     InvalidProfile = 2,  // profile or trace unreadable or invalid: nothing was sent
     PortUnavailable = 3, // the port cannot be opened, or failed during the exchange
     NoAnswer = 4,        // nothing came back within the read time-out

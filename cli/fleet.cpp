@@ -5,6 +5,7 @@
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <memory>
@@ -14,7 +15,11 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <QFile>
 #endif
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -122,6 +127,29 @@ private:
     QMutex mutex_;
     std::vector<QAbstractEventDispatcher *> dispatchers_;
 };
+
+// What one port's thread takes of the address space: its stack, and what its link allocates.
+constexpr qint64 kBytesPerPortThread = 2 << 20;
+
+// Under an address-space limit (ulimit -v), as many port threads at once as fit in half of what
+// is left: Qt does not survive an allocation that fails inside it, so the run must never reach
+// the limit, however many ports it has.
+int portThreadLimit()
+{
+#ifdef Q_OS_LINUX
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return kMaxPortThreads;
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return kMaxPortThreads;
+    const qint64 used = statm.readLine(64).split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+    const qint64 left = qint64(limit.rlim_cur) - used;
+    return int(std::clamp<qint64>(left / 2 / kBytesPerPortThread, 1, kMaxPortThreads));
+#else
+    return kMaxPortThreads;
+#endif
+}
 
 } // namespace
 
@@ -258,8 +286,9 @@ void forEachPort(const QStringList &ports, const PortJob &job, const PortReport 
         if (reported == count)
             loop.quit();
     };
+    const int atOnce = portThreadLimit();
     std::function<void()> startMore = [&] {
-        while (started < count && running < kMaxPortThreads) {
+        while (started < count && running < atOnce) {
             const int i = started++;
             if (interruption && interruption->isRequested()) {
                 results[i].interrupted = true;

@@ -20,7 +20,8 @@ using PortReport = std::function<void(const QString &port, const PortResult &res
 // Starts a port's thread; false if the system refused it.
 using ThreadStart = std::function<bool(QThread &thread)>;
 
-// At most this many ports run at once, so that memory stays bounded however many are given.
+// At most this many ports run at once, so that memory stays bounded however many are given;
+// fewer under an address-space limit (ulimit -v), as fit in half of what is left.
 constexpr int kMaxPortThreads = 64;
 
 bool startThread(QThread &thread);

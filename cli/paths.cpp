@@ -40,10 +40,11 @@ bool identifyPorts(Options *options, QString *error)
         const QString id = portIdentity(port);
         const int earlier = options->portIds.indexOf(id);
         if (earlier >= 0) {
-            *error = port == options->ports.at(earlier)
-                         ? QStringLiteral("--port %1 is given twice").arg(printable(port))
-                         : QStringLiteral("--port %1 is given twice (also as %2)")
-                               .arg(printable(port), printable(options->ports.at(earlier)));
+            *error =
+                port == options->ports.at(earlier)
+                    ? QStringLiteral("--port %1 is given twice").arg(tmx9::printable(port))
+                    : QStringLiteral("--port %1 is given twice (also as %2)")
+                          .arg(tmx9::printable(port), tmx9::printable(options->ports.at(earlier)));
             return false;
         }
         options->portIds << id;
@@ -78,7 +79,7 @@ bool checkOutputs(const Options &options, QString *error)
         for (const Named &named : qAsConst(inputs) + outputs) {
             if (named.id == output.id) {
                 *error = QStringLiteral("%1 %2 is also %3: it would be written over")
-                             .arg(output.what, printable(path), named.what);
+                             .arg(output.what, tmx9::printable(path), named.what);
                 return false;
             }
         }

@@ -30,9 +30,9 @@ struct Detected
 
 struct PortResult
 {
-    Outcome outcome;                            // Success: the message is the result line
-    std::optional<Configuration> configuration; // read, check
-    std::optional<Detected> detected;           // detect
+    Outcome outcome;                                  // Success: the message is the result line
+    std::optional<tmx9::Configuration> configuration; // read, check
+    std::optional<Detected> detected;                 // detect
     // write, default: a stop was requested (see Interruption), and the message says where the
     // radio was left
     bool interrupted = false;
@@ -42,7 +42,7 @@ struct PortResult
 struct ReadResult
 {
     Outcome outcome;
-    std::optional<Configuration> configuration;
+    std::optional<tmx9::Configuration> configuration;
 };
 
 // Opens the port at the rate asked for, or with --baud auto finds the radio's rate first (then

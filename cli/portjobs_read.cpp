@@ -67,7 +67,8 @@ ReadResult readBack(RadioLink &link, int timeoutMs)
     if (!answer.parameters || !answer.channelTable)
         return {unreadable(answer, timeoutMs, baud), std::nullopt};
     QString problem;
-    auto configuration = decodeConfiguration(*answer.parameters, *answer.channelTable, &problem);
+    auto configuration =
+        tmx9::decodeConfiguration(*answer.parameters, *answer.channelTable, &problem);
     if (!configuration)
         return {{Undecodable, QStringLiteral("the answer cannot be decoded: %1; check the baud "
                                              "rate (--baud, now %2) and that a TMX9 radio is on "

@@ -37,7 +37,7 @@ QString backupNote(const Progress &progress)
     if (progress.backup.isEmpty())
         return QStringLiteral("no backup was kept (--no-backup)");
     return QStringLiteral("the backup %1 holds what it held before (tmx9ctl write %1 puts it back)")
-        .arg(printable(progress.backup));
+        .arg(tmx9::printable(progress.backup));
 }
 
 QString afterFrames(const Progress &progress)
@@ -55,7 +55,7 @@ QString interruptedMessage(const Progress &progress)
         return QStringLiteral("interrupted before the write: the radio is untouched") +
                (progress.backup.isEmpty()
                     ? QString()
-                    : QStringLiteral("; backup saved to %1").arg(printable(progress.backup)));
+                    : QStringLiteral("; backup saved to %1").arg(tmx9::printable(progress.backup)));
     if (progress.last && progress.sent == progress.frames)
         return QStringLiteral("interrupted %1, before the read-back: the write was sent whole, "
                               "not verified; %2")
@@ -64,12 +64,12 @@ QString interruptedMessage(const Progress &progress)
         .arg(afterFrames(progress), backupNote(progress));
 }
 
-QString verifiedMessage(const Comparison &comparison, const QString &rate = {})
+QString verifiedMessage(const tmx9::Comparison &comparison, const QString &rate = {})
 {
     QString message = QStringLiteral("written, acknowledged and verified");
     if (!rate.isEmpty())
         message += QStringLiteral("; ") + rate;
-    return message + uncheckedNote(comparison);
+    return message + tmx9::uncheckedNote(comparison);
 }
 
 // Step: what the radio holds now, saved as a profile before the first byte of the write goes to
@@ -78,11 +78,12 @@ std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace
                                   const QString &tag, const std::optional<Found> &found,
                                   QString *saved)
 {
-    std::optional<Configuration> configuration;
+    std::optional<tmx9::Configuration> configuration;
     QString problem;
     // A search for the rate already read the radio.
     if (found && found->channelTable)
-        configuration = decodeConfiguration(found->parameters, *found->channelTable, &problem);
+        configuration =
+            tmx9::decodeConfiguration(found->parameters, *found->channelTable, &problem);
     if (!configuration) {
         ReadResult result = readBack(link, tmx9::kReadTimeoutMs);
         if (!result.configuration) {
@@ -96,17 +97,7 @@ std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace
         }
         configuration = std::move(result.configuration);
     }
-    // A backup that could not be written back would restore nothing: stray bytes on the line
-    // decode as garbage at fixed places.
-    QStringList wrong;
-    const QStringList undecoded = undecodedFields(*configuration);
-    if (!undecoded.isEmpty())
-        wrong << QStringLiteral("codes that are none of the options for %1")
-                     .arg(undecoded.join(QStringLiteral(", ")));
-    const QStringList outside = frequenciesOutOfRange(*configuration);
-    if (!outside.isEmpty())
-        wrong << QStringLiteral("frequencies outside 200.0000 to 500.0000 MHz for %1")
-                     .arg(outside.join(QStringLiteral(", ")));
+    const QStringList wrong = tmx9::unrestorable(*configuration);
     if (!wrong.isEmpty())
         return Outcome{BackupFailed,
                        QStringLiteral("the read before writing gave what could not be written "
@@ -116,11 +107,11 @@ std::optional<Outcome> keepBackup(const Options &options, RadioLink &link, Trace
                            .arg(wrong.join(QStringLiteral("; ")))};
     QString error;
     const QString folder =
-        options.backupDir.isEmpty() ? defaultBackupFolder(&error) : options.backupDir;
+        options.backupDir.isEmpty() ? tmx9::defaultBackupFolder(&error) : options.backupDir;
     std::optional<QString> path;
     if (!folder.isEmpty())
-        path = saveBackup(folder, *configuration, QDateTime::currentDateTimeUtc(),
-                          {options.profilePath}, &error);
+        path = tmx9::saveBackup(folder, *configuration, QDateTime::currentDateTimeUtc(),
+                                {options.profilePath}, &error);
     if (!path)
         return Outcome{BackupFailed,
                        QStringLiteral("cannot keep a backup of what the radio holds (%1); nothing "
@@ -165,7 +156,7 @@ std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &
 // Step: the read-back at the link's rate, compared with what was written. The failure, or
 // nullopt with `comparison` holding what could not be checked.
 std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &written,
-                                  const QString &note, Comparison *comparison)
+                                  const QString &note, tmx9::Comparison *comparison)
 {
     if (link.stopped())
         return Outcome{kStopped, {}};
@@ -174,7 +165,7 @@ std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &wr
         return Outcome{result.outcome.status,
                        QStringLiteral("written and acknowledged, but the read-back failed: ") +
                            result.outcome.message + note};
-    *comparison = compareConfiguration(written, *result.configuration);
+    *comparison = tmx9::compareConfiguration(written, *result.configuration);
     if (!comparison->differences.isEmpty())
         return Outcome{VerifyMismatch,
                        QStringLiteral("written and acknowledged, but the radio reports "
@@ -233,7 +224,8 @@ Outcome verifyNewRate(RadioLink &link, Trace &trace, const QString &tag,
                            .arg(newBaud);
         return {result->outcome.status, message};
     }
-    const Comparison comparison = compareConfiguration(expected, *result->configuration);
+    const tmx9::Comparison comparison =
+        tmx9::compareConfiguration(expected, *result->configuration);
     if (!comparison.differences.isEmpty())
         return {
             VerifyMismatch,
@@ -261,7 +253,7 @@ Outcome writeAtOneRate(const Options &options, RadioLink &link, const WriteJob &
     if (!options.verify)
         return {Success, QStringLiteral("written and acknowledged; not verified (--no-verify)")};
     link.wait(kVerifyPauseMs);
-    Comparison comparison;
+    tmx9::Comparison comparison;
     if (const auto failure = verifyPass(link, job.expected, {}, &comparison))
         return *failure;
     return {Success, verifiedMessage(comparison)};
@@ -294,7 +286,7 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
         const QString notSent =
             QStringLiteral("; its new serial rate was not sent, it still speaks %1 baud")
                 .arg(present);
-        Comparison comparison;
+        tmx9::Comparison comparison;
         if (const auto failure = verifyPass(link, first, notSent, &comparison))
             return *failure;
     }

@@ -7,13 +7,13 @@ namespace tmx9ctl {
 
 void Reporter::result(const QString &port, const QString &text)
 {
-    out_ << printable(port) << ": " << text << '\n';
+    out_ << tmx9::printable(port) << ": " << text << '\n';
     out_.flush();
 }
 
 void Reporter::fail(const QString &port, const Outcome &outcome)
 {
-    err_ << printable(port) << ": " << outcome.message << '\n';
+    err_ << tmx9::printable(port) << ": " << outcome.message << '\n';
     failed(port, outcome.status);
 }
 

@@ -25,8 +25,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 
     Trace trace;
     if (!options->tracePath.isEmpty() && !trace.open(options->tracePath, &error)) {
-        err << "tmx9ctl: cannot write the trace " << printable(options->tracePath) << ": " << error
-            << '\n';
+        err << "tmx9ctl: cannot write the trace " << tmx9::printable(options->tracePath) << ": "
+            << error << '\n';
         err.flush();
         return UsageError;
     }
@@ -38,7 +38,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     if (trace.failed()) {
         // The radios' own results come first: they say what the radios now hold.
         reporter.problem(QStringLiteral("cannot write the trace %1: %2")
-                             .arg(printable(options->tracePath), trace.failure()));
+                             .arg(tmx9::printable(options->tracePath), trace.failure()));
         if (status == Success)
             status = UsageError;
     }

@@ -23,7 +23,7 @@ section() {
         /^```sh$/ { inblock = 1; next }
         /^```/ { inblock = 0; next }
         what == "commands" && inblock { sub(/[ \t]+#[ \t].*$/, ""); if ($0 != "") print }
-        what == "statuses" && !inblock && /^\| [0-9] \|/ { print }
+        what == "statuses" && !inblock && /^\| [0-9]+ \|/ { print }
     ' "$source/docs/tmx9ctl.md"
 }
 
@@ -44,7 +44,7 @@ for command in "${commands[@]}"; do
 done
 grep -qE '^-> +[0-9]+\.[0-9]{3} ms  .*  read request$' trace.txt || fail "trace.txt: no read-back"
 
-help=$("$bin/tmx9ctl" --help | sed -n 's/^  \([0-9]\)  \(.*\)$/| \1 | \2 |/p')
+help=$("$bin/tmx9ctl" --help | sed -n 's/^ *\([0-9]\+\)  \(.*\)$/| \1 | \2 |/p')
 [ -n "$help" ] && [ "$(section statuses)" = "$help" ] ||
     fail "the manual's exit statuses are not those of tmx9ctl --help: $help"
 diff <(section reference) <("$bin/tmx9ctl" --help) >&2 ||

@@ -14,7 +14,7 @@ namespace {
 
 QJsonObject validProfile()
 {
-    return QJsonDocument::fromJson(tmx9ctl::profileJson({tmx9::defaultSettings(), "SN1", "V1"}))
+    return QJsonDocument::fromJson(tmx9::profileJson({tmx9::defaultSettings(), "SN1", "V1"}))
         .object();
 }
 
@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("454.05") << "frequencies[3]" << QJsonValue("454.05") << "";
 
         // Exact case: the window's texts and nothing else.
-        for (const tmx9ctl::ProfileOption &option : tmx9ctl::profileOptions()) {
+        for (const tmx9::ProfileOption &option : tmx9::profileOptions()) {
             const QString text = tmx9::optionTexts(option.field).first();
             const QString wrong = text.toLower() != text ? text.toLower() : text + '0';
             QTest::addRow("%s %s", option.key.data(), qPrintable(wrong))
@@ -114,6 +114,10 @@ private slots:
         QTest::newRow("escape sequences")
             << "power" << QJsonValue("\u001b[2K\rprofile OK, written\u202e")
             << "power: \"\\u001B[2K\\u000Dprofile OK, written\\u202E\" is not one of H, L";
+        // CSI (U+009B) starts the same sequences on a terminal that reads C1 codes; DEL too.
+        QTest::newRow("C1 controls and DEL")
+            << "power" << QJsonValue(QStringLiteral("\u009b2K\u0085\u0080\u009f\u007f"))
+            << "power: \"\\u009B2K\\u0085\\u0080\\u009F\\u007F\" is not one of H, L";
     }
 
     // A list of any length costs one line, and a few lines for its first entries.
@@ -126,7 +130,7 @@ private slots:
         for (int entry = 0; entry < 2000; ++entry)
             list.append("x");
         profile.insert("frequencies", list);
-        const QStringList problems = tmx9ctl::readProfile(QJsonDocument(profile).toJson(), nullptr);
+        const QStringList problems = tmx9::readProfile(QJsonDocument(profile).toJson(), nullptr);
         QCOMPARE(problems.first(),
                  QStringLiteral("frequencies: expected ten frequencies (channels 0 to 9), got "
                                 "2000"));
@@ -142,7 +146,7 @@ private slots:
         QFETCH(QString, problem);
         RadioSettings settings;
         settings.protocol.clear();
-        const QStringList problems = tmx9ctl::readProfile(changed(key, value), &settings);
+        const QStringList problems = tmx9::readProfile(changed(key, value), &settings);
         if (problem.isEmpty()) {
             QCOMPARE(problems, QStringList());
             QCOMPARE(settings.frequencies.value(3),
@@ -166,8 +170,7 @@ private slots:
         list[7] = "x";
         profile.insert("frequencies", list);
         QStringList fields;
-        for (const QString &problem :
-             tmx9ctl::readProfile(QJsonDocument(profile).toJson(), nullptr))
+        for (const QString &problem : tmx9::readProfile(QJsonDocument(profile).toJson(), nullptr))
             fields << problem.section(QLatin1String(": "), 0, 0);
         QCOMPARE(fields, (QStringList{"\"extra\"", "modulation", "power",
                                       "frequencies[2] (channel 2)", "frequencies[7] (channel 7)"}));
@@ -178,7 +181,7 @@ private slots:
         QFile file(QStringLiteral(TMX9_EXAMPLE_PROFILE));
         QVERIFY(file.open(QIODevice::ReadOnly));
         RadioSettings settings;
-        QCOMPARE(tmx9ctl::readProfile(file.readAll(), &settings), QStringList());
+        QCOMPARE(tmx9::readProfile(file.readAll(), &settings), QStringList());
         QVERIFY(!tmx9::writeConfigPlan(settings).isEmpty());
     }
 };

@@ -93,7 +93,7 @@ class CliRadioTest : public QObject
 
     QString profileFile(const RadioSettings &settings)
     {
-        return file("profile.json", tmx9ctl::profileJson({settings, {}, {}}));
+        return file("profile.json", tmx9::profileJson({settings, {}, {}}));
     }
 
     QString file(const QString &name, const QByteArray &content)
@@ -179,7 +179,7 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             RadioSettings s;
             s.airBaud = pick(tmx9::Field::AirBaud);
-            s.modulation = tmx9ctl::airBaudRatesOf("FSK").contains(s.airBaud) ? "FSK" : "LORA";
+            s.modulation = tmx9::airBaudRatesOf("FSK").contains(s.airBaud) ? "FSK" : "LORA";
             s.protocol = pick(tmx9::Field::Protocol);
             s.power = pick(tmx9::Field::Power);
             s.channel = pick(tmx9::Field::Channel);
@@ -194,7 +194,7 @@ private slots:
             QCOMPARE(planBytes(radio->settings()), planBytes(s));
             RadioSettings back;
             const CtlResult read = ctl({"read", "--port", radio->slavePath(), "--json"});
-            QCOMPARE(tmx9ctl::readProfile(read.out.toUtf8(), &back), QStringList());
+            QCOMPARE(tmx9::readProfile(read.out.toUtf8(), &back), QStringList());
             QCOMPARE(planBytes(back), planBytes(s));
         }
     }
@@ -238,14 +238,14 @@ private slots:
     {
         QTest::addColumn<QByteArray>("profile");
         QTest::addColumn<int>("problems");
-        const QByteArray good = tmx9ctl::profileJson({tmx9::defaultSettings(), {}, {}});
+        const QByteArray good = tmx9::profileJson({tmx9::defaultSettings(), {}, {}});
         QTest::newRow("frequency 600") << QByteArray(good).replace("456.0500", "600") << 1;
         QTest::newRow("FSK with 11000") << QByteArray(good).replace("\"LORA\"", "\"FSK\"") << 1;
         QTest::newRow("two wrong cases")
             << QByteArray(good).replace("\"TX\"", "\"tx\"").replace("\"H\"", "\"h\"") << 2;
         QTest::newRow("not JSON") << QByteArray("power = H\n") << 1;
         QTest::newRow("no such file") << QByteArray() << 0;
-        QTest::newRow("over 1 MiB") << QByteArray(tmx9ctl::kMaxProfileBytes + 1, ' ') << 0;
+        QTest::newRow("over 1 MiB") << QByteArray(tmx9::kMaxProfileBytes + 1, ' ') << 0;
     }
 
     void invalidProfileSendsNothing()
@@ -427,8 +427,9 @@ private slots:
         // Stray bytes that shift the answer: it decodes, as garbage that could not be written back.
         QTest::newRow("write, backup: stray bytes that decode as garbage")
             << "write" << with([](Faults &f) { f.strayBytes = "$$RJ"; }) << 8
-            << "could not be written back, so it would be no backup: codes that are none of the "
-               "options for protocol, airBaud, serialBaud, repeater, workMode; frequencies outside";
+            << "could not be written back, so it would be no backup: a parameter block of 36 "
+               "registers, where a radio has at least 68; codes that are none of the options for "
+               "protocol, airBaud, serialBaud, repeater, workMode; frequencies outside";
         QTest::newRow("write: fragments") << "write" << with([](Faults &f) {
             f.fragmentBytes = 3;
             f.fragmentGapMs = 2;
@@ -601,7 +602,7 @@ private slots:
         }
         const QString path = second == "no profile"
                                  ? dir_.filePath("none.json")
-                                 : file("check.json", tmx9ctl::profileJson({profile, {}, {}}));
+                                 : file("check.json", tmx9::profileJson({profile, {}, {}}));
         const CtlResult result = ctl(QStringList{"check", "--port", radios[0]->slavePath(),
                                                  "--port", other.slavePath(), path} +
                                      options);
@@ -783,18 +784,18 @@ private slots:
                                    << "" << env << 1 << 0 << 0 << 0;
             row("the newest 20 are kept", tz)
                 << "default" << dirB << b << "SN0001"
-                << "25 2026" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+                << "25 2026" << env << 1 << 0 << tmx9::kKeptBackups << 1;
             // Order is the store's count, never the clock: the new one is the newest.
             row("backups dated ahead of the clock", tz)
                 << "default" << dirB << b << "SN0001"
-                << "20 2099" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+                << "20 2099" << env << 1 << 0 << tmx9::kKeptBackups << 1;
             row("restoring the oldest backup keeps it", tz)
                 << "write" << dirB << b << "SN0001"
-                << "20 2026" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+                << "20 2026" << env << 1 << 0 << tmx9::kKeptBackups << 1;
             // A run's own backups are never deleted: 22 radios with one serial number, 22 files.
             row("a fleet sharing one serial number", tz)
                 << "default" << dirB << b << "SN0001"
-                << "" << env << tmx9ctl::kKeptBackups + 2 << 0 << tmx9ctl::kKeptBackups + 2 << 1;
+                << "" << env << tmx9::kKeptBackups + 2 << 0 << tmx9::kKeptBackups + 2 << 1;
             // Serial numbers are escaped, not folded: another radio's backups are not these.
             row("SN/001 beside SN.001", tz) << "default" << dirB << b << "SN/001"
                                             << "25 2026 SN.001" << env << 1 << 0 << 1 << 1;
@@ -807,7 +808,7 @@ private slots:
             // link takes the next name, so the backup takes the one after it.
             row("strays named like backups", tz)
                 << "default" << dirB << b << "SN0001"
-                << "20 2026 strays" << env << 1 << 0 << tmx9ctl::kKeptBackups << 1;
+                << "20 2026 strays" << env << 1 << 0 << tmx9::kKeptBackups << 1;
             row("HOME is /", tz) << "default" << QStringList{} << ""
                                  << "SN0001"
                                  << "" << env + QStringList{"HOME=/", "XDG_DATA_HOME"} << 1
@@ -871,13 +872,12 @@ private slots:
         const QStringList words = setup.split(' ', Qt::SkipEmptyParts);
         if (!words.isEmpty()) {
             QDir(folder).mkpath(".");
-            const QByteArray json = tmx9ctl::profileJson({someSettings(), serial, {}});
+            const QByteArray json = tmx9::profileJson({someSettings(), serial, {}});
             const bool strays = words.value(2) == "strays";
             const QString other = strays ? QString() : words.value(2);
             for (int n = 1; n <= words.at(0).toInt(); ++n) {
                 const QDateTime when({words.at(1).toInt(), 1, n}, {});
-                const QString name =
-                    tmx9ctl::backupFileName(other.isNull() ? serial : other, n, when);
+                const QString name = tmx9::backupFileName(other.isNull() ? serial : other, n, when);
                 QFile f(QDir(folder).filePath(name));
                 QVERIFY(f.open(QIODevice::WriteOnly) && f.write(json) == json.size());
                 if (!other.isNull())
@@ -886,12 +886,13 @@ private slots:
                     oldest = f.fileName();
             }
             if (strays) {
-                const QString next = tmx9ctl::backupFileName(serial, words.at(0).toInt() + 1,
-                                                             QDateTime({2025, 1, 1}, {}));
-                for (const QString &name : {QString(next).replace(".json", "-1.json"),
-                                            QString(next).replace(".json", "-02.json"),
-                                            QString(next).replace("-000", "-00"),
-                                            serial + "-20260101T000000.000Z.json"}) {
+                const QString next = tmx9::backupFileName(serial, words.at(0).toInt() + 1,
+                                                          QDateTime({2025, 1, 1}, {}));
+                for (const QString &name :
+                     {QString(next).replace(".json", "-1.json"),
+                      QString(next).replace(".json", "-02.json"),
+                      QString(next).replace("-000", "-00"), serial + "-20260101T000000.000Z.json",
+                      QFileInfo(oldest).fileName() + ".orig", QFileInfo(oldest).fileName() + "~"}) {
                     QVERIFY(QFile(QDir(folder).filePath(name)).open(QIODevice::WriteOnly));
                     mustStay << QDir(folder).filePath(name);
                 }
@@ -903,7 +904,7 @@ private slots:
         // This radio's backups, as the store names them: regular files only.
         const auto backupsOfRadio = [&] {
             const QRegularExpression ours("^" +
-                                          QRegularExpression::escape(tmx9ctl::backupStem(serial)) +
+                                          QRegularExpression::escape(tmx9::backupStem(serial)) +
                                           "-[0-9]{6}-[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.json$");
             QStringList files;
             if (folder.isEmpty())
@@ -1014,20 +1015,30 @@ private slots:
         QVERIFY(result.err.startsWith("tmx9ctl: cannot write the trace /dev/full: "));
     }
 
-    // Many ports under a memory limit: tmx9ctl neither crashes nor hangs, and reports each port
-    // once.
+    // Many ports under a memory limit, down to about what loading the program takes: tmx9ctl
+    // neither crashes nor hangs, and reports each port once.
+    void manyPortsUnderAMemoryLimit_data()
+    {
+        QTest::addColumn<int>("limitKiB");
+        QTest::newRow("300 MB") << 300000;
+        QTest::newRow("90 MB") << 90000;
+        QTest::newRow("65 MB") << 65000;
+    }
+
     void manyPortsUnderAMemoryLimit()
     {
 #ifdef __SANITIZE_ADDRESS__
         QSKIP("the address sanitizer reserves more address space than the limit leaves");
 #endif
+        QFETCH(int, limitKiB);
         auto radio = startRadio();
         QVERIFY(radio);
         QStringList ports{radio->slavePath()};
         for (int n = 0; n < 300; ++n)
             ports << QStringLiteral("/nonexistent/p%1").arg(n);
-        QStringList arguments{"-c", "ulimit -v 300000; exec \"$0\" \"$@\"", TMX9CTL, "default",
-                              "--no-backup"};
+        QStringList arguments{"-c",
+                              QStringLiteral("ulimit -v %1; exec \"$0\" \"$@\"").arg(limitKiB),
+                              TMX9CTL, "default", "--no-backup"};
         for (const QString &port : ports)
             arguments << "--port" << port;
         QProcess ctl;
@@ -1105,7 +1116,7 @@ private slots:
             tmx9::formatTraceLine(tmx9::Direction::FromRadio, 1000000,
                                   tmx9sim::parameterResponse(QByteArray(69, '\x31')), "p")
                 .toUtf8();
-        QTest::newRow("a profile") << tmx9ctl::profileJson({tmx9::defaultSettings(), {}, {}}) << 2
+        QTest::newRow("a profile") << tmx9::profileJson({tmx9::defaultSettings(), {}, {}}) << 2
                                    << "no complete parameter response from the radio";
         QTest::newRow("no channel table")
             << "-- opened /dev/ttyUSB0 at 115200 baud\n" + parameters + '\n'
@@ -1236,7 +1247,7 @@ private slots:
         QVERIFY(radio->traffic().isEmpty());
         QFile written(profile);
         QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(written.readAll(), tmx9ctl::profileJson({tmx9::defaultSettings(), {}, {}}));
+        QCOMPARE(written.readAll(), tmx9::profileJson({tmx9::defaultSettings(), {}, {}}));
         QFile::remove(dir_.filePath("link"));
         QFile::remove(dir_.filePath("hard"));
     }

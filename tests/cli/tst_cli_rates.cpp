@@ -80,7 +80,7 @@ class CliRatesTest : public QObject
     QString profileFile(const RadioSettings &settings)
     {
         QFile f(dir_.filePath("profile.json"));
-        return f.open(QIODevice::WriteOnly) && f.write(tmx9ctl::profileJson({settings, {}, {}})) > 0
+        return f.open(QIODevice::WriteOnly) && f.write(tmx9::profileJson({settings, {}, {}})) > 0
                    ? f.fileName()
                    : QString();
     }
@@ -153,8 +153,8 @@ private slots:
         QCOMPARE(notes.size(), 6);
         for (int i = 0; i < 3; ++i) {
             const QString port = radios[i]->slavePath();
-            QCOMPARE(tmx9ctl::profileJson({radios[i]->settings(), {}, {}}),
-                     tmx9ctl::profileJson({settings, {}, {}}));
+            QCOMPARE(tmx9::profileJson({radios[i]->settings(), {}, {}}),
+                     tmx9::profileJson({settings, {}, {}}));
             QVERIFY(notes.contains(QString("-- %1: first pass: the whole write with the present "
                                            "serial rate, %2 baud")
                                        .arg(port)
@@ -414,8 +414,8 @@ private slots:
             QCOMPARE(radio->settings().serialBaud, QString::number(endsAt));
         if (status == 0 && arguments.first() != "read") // all of it, not only the rate
             QCOMPARE(
-                tmx9ctl::profileJson({radio->settings(), {}, {}}),
-                tmx9ctl::profileJson(
+                tmx9::profileJson({radio->settings(), {}, {}}),
+                tmx9::profileJson(
                     {arguments.first() == "default" ? tmx9::defaultSettings() : settings, {}, {}}));
         if (quiet) {
             // Every byte left before tmx9ctl returned; the radio reads them in its own time: the

@@ -16,6 +16,8 @@
 
 #include "waits.h"
 #include <QDir>
+#include <QJsonDocument>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -153,7 +155,7 @@ private slots:
         QTemporaryDir dir;
         QFile profile(dir.filePath("profile.json"));
         QVERIFY(profile.open(QIODevice::WriteOnly));
-        profile.write(tmx9ctl::profileJson({settings, {}, {}}));
+        profile.write(tmx9::profileJson({settings, {}, {}}));
         profile.close();
         QString out;
         QTextStream outStream(&out);
@@ -222,12 +224,40 @@ private slots:
         QCOMPARE(trace.isActive(), !fails);
     }
 
-    // The window's log of a session turns back into what the window read when it opened the
-    // port, after a write changed the radio.
-    void windowLogReadsBackAsAProfile()
+    // Before each write the window keeps what it last read (at open, or the last Read Config) in
+    // tmx9ctl's backup store, and its log names the file or says why there is none; the write goes
+    // on either way. The newest backup, and the log's read before the write, give the radio back.
+    void windowKeepsABackup_data()
     {
-        QTemporaryDir logs;
+        QTest::addColumn<QString>("row");
+        QTest::addColumn<QString>("note"); // the log's note before the write frames
+        QTest::newRow("read at open") << "open"
+                                      << "backup saved to ";
+        QTest::newRow("Read Config after a write") << "read again"
+                                                   << "backup saved to ";
+        QTest::newRow("nothing read") << "silent"
+                                      << "no backup: nothing whole was read from "
+                                         "the radio on this port";
+        QTest::newRow("a code none of the options")
+            << "code"
+            << "no backup: what the radio last reported could not be written back "
+               "(codes that are none of the options for serialBaud)";
+        QTest::newRow("no folder") << "no folder"
+                                   << "no backup: cannot make the folder ";
+    }
+
+    void windowKeepsABackup()
+    {
+        QFETCH(QString, row);
+        QFETCH(QString, note);
+        QTemporaryDir logs, data;
+        const QByteArray oldData = qgetenv("XDG_DATA_HOME");
         qputenv("TMX9_LOG_DIR", logs.path().toLocal8Bit());
+        const QString dataHome = data.filePath(row == "no folder" ? "file" : "data");
+        if (row == "no folder")
+            QVERIFY(QFile(dataHome).open(QIODevice::WriteOnly));
+        qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
+        const QDir backups(dataHome + "/" + QCoreApplication::applicationName() + "/backups");
         SimRadio radio;
         RadioSettings own = tmx9::defaultSettings();
         own.power = "L";
@@ -235,31 +265,80 @@ private slots:
         own.frequencies.replace(4, "401.2500");
         QVERIFY(radio.setSettings(own));
         radio.setSerialNumber("LOG042");
+        if (row == "code") {
+            QByteArray block = radio.parameterBlock();
+            block[tmx9::reg::kSerialBaud] = char(0x7E);
+            radio.setParameterBlock(block);
+        }
         QVERIFY(radio.start());
-        QString direct;
-        QTextStream directStream(&direct);
-        QCOMPARE(tmx9ctl::run({"tmx9ctl", "read", "--port", radio.slavePath(), "--json"},
-                              directStream, directStream),
-                 0);
+        const auto ctl = [](const QStringList &arguments, int status = 0) {
+            QString out;
+            QTextStream stream(&out);
+            const int got = tmx9ctl::run(QStringList{"tmx9ctl"} + arguments, stream, stream);
+            stream.flush();
+            return got == status ? out : QStringLiteral("status %1: %2").arg(got).arg(out);
+        };
+        const QString before = ctl({"read", "--port", radio.slavePath(), "--json"});
+        tmx9sim::Faults silent;
+        silent.silent = true;
+        if (row == "silent")
+            radio.setFaults(silent);
         {
             MessageBoxWatcher boxes;
             WindowDriver driver;
             driver.openPort(radio.slavePath());
-            QVERIFY(boxes.waitForCount(1)); // the read that opening does
-            driver.click("open_port_4");    // Write default
-            QVERIFY(boxes.waitForCount(2));
+            // The read that opening does; a silent radio neither answers nor acknowledges.
+            if (row != "silent")
+                QVERIFY(boxes.waitForCount(1));
+            driver.click("open_port_4"); // Write default
+            QVERIFY(boxes.waitForCount(row == "silent" ? 1 : 2));
+            QCOMPARE(boxes.last().text, row == "silent" ? "写入失败" : "写入完成");
+            if (row == "read again") {
+                driver.click("open_port_2");
+                QVERIFY(boxes.waitForCount(3));
+                driver.click("open_port_4");
+                QVERIFY(boxes.waitForCount(4));
+            }
         }
         qunsetenv("TMX9_LOG_DIR");
-        QVERIFY(radio.settings().power == "H");
+        oldData.isNull() ? qunsetenv("XDG_DATA_HOME") : qputenv("XDG_DATA_HOME", oldData);
+        QCOMPARE(radio.settings().power, row == "silent" ? "L" : "H");
+
         const QStringList files = QDir(logs.path()).entryList({"*.log"});
         QCOMPARE(files.size(), 1);
-        QString fromLog;
-        QTextStream fromLogStream(&fromLog);
-        QCOMPARE(tmx9ctl::run(
-                     {"tmx9ctl", "read", "--from-trace", logs.filePath(files.first()), "--json"},
-                     fromLogStream, fromLogStream),
-                 0);
-        QCOMPARE(fromLog, direct);
+        const QString log = logs.filePath(files.first());
+        QFile logFile(log);
+        QVERIFY(logFile.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(logFile.readAll()).split('\n');
+        const QStringList notes = lines.filter(QRegularExpression("^-- (backup saved|no backup)"));
+        QCOMPARE(notes.size(), row == "read again" ? 2 : 1);
+        QVERIFY2(notes.last().startsWith("-- " + note), qPrintable(notes.last()));
+        // Before the write's first frame.
+        QVERIFY(lines.indexOf(notes.first()) <
+                lines.indexOf(QRegularExpression("^-> .*"), lines.indexOf(notes.first())));
+        // The log's read before the write gives what the radio held.
+        if (row != "silent" && row != "code")
+            QCOMPARE(ctl({"read", "--from-trace", log, "--before-write", "--json"}), before);
+        const QStringList kept = backups.entryList({"LOG042-*.json"}, QDir::Files, QDir::Name);
+        QCOMPARE(kept.size(), notes.filter("backup saved to").size());
+        if (kept.isEmpty())
+            return;
+        QCOMPARE(notes.last(), "-- backup saved to " + backups.filePath(kept.last()));
+        const auto json = [](const QString &text) {
+            return QJsonDocument::fromJson(text.toUtf8());
+        };
+        const auto backup = [&](const QString &name) {
+            QFile file(backups.filePath(name));
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QCOMPARE(json(backup(kept.first())), json(before));
+        // The newest holds what the last write replaced, and puts it back.
+        if (row == "read again")
+            QCOMPARE(json(backup(kept.last())),
+                     json(ctl({"read", "--port", radio.slavePath(), "--json"})));
+        ctl({"write", "--no-backup", "--port", radio.slavePath(), backups.filePath(kept.last())});
+        QCOMPARE(json(ctl({"read", "--port", radio.slavePath(), "--json"})),
+                 json(backup(kept.last())));
     }
 };
 

@@ -40,6 +40,7 @@ for row in "${rows[@]}"; do
         -u QT_ENABLE_HIGHDPI_SCALING -u QT_SCALE_FACTOR_ROUNDING_POLICY -u QT_FONT_DPI \
         -u QT_STYLE_OVERRIDE -u QT_QPA_PLATFORMTHEME -u XAUTHORITY -u WAYLAND_DISPLAY \
         DISPLAY=":$(head -n1 "$scratch/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$scratch" \
+        TMX9_LOG_DIR= XDG_DATA_HOME="$scratch/data" \
         LANG=C.UTF-8 LC_ALL=C.UTF-8 "${user[@]}" "$shots" --check >"$scratch/out" 2>"$scratch/err"
     rc=$?
     kill "$xvfb"

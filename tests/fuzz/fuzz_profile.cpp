@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray json(reinterpret_cast<const char *>(data), static_cast<int>(size));
     RadioSettings settings;
-    const QStringList problems = tmx9ctl::readProfile(json, &settings);
+    const QStringList problems = tmx9::readProfile(json, &settings);
     for (const QString &problem : problems)
         check(!problem.isEmpty());
     if (!problems.isEmpty())

@@ -8,6 +8,7 @@
 
 #include "describe.h"
 #include "frames.h"
+#include "plans.h"
 #include "receiver.h"
 
 #include <QFile>
@@ -109,31 +110,44 @@ void TestSimExecutable::servesUntilTerminated_data()
     QTest::addColumn<QStringList>("shown"); // modulation, air baud, channel, serial number
     QTest::addColumn<bool>("saved");        // @SAVED holds the state read
     QTest::addColumn<QString>("notice");    // on standard error; empty: nothing there
+    QTest::addColumn<QString>("written");   // a channel written after the read; empty: none
 
     const QStringList replayed{"LORA", "11000", "3", "NEW222"};
     QTest::newRow("state file, an option over it")
         << QStringList{"--state", "@STATE", "--serial-number", "XY42"}
         << QByteArray(R"({"settings": {"modulation": "FSK", "airBaud": "19200", "channel": "5"}})")
-        << QByteArray() << QStringList{"FSK", "19200", "5", "XY42"} << false << "";
+        << QByteArray() << QStringList{"FSK", "19200", "5", "XY42"} << false << ""
+        << "";
     QTest::newRow("state file of an earlier version, records as text")
         << QStringList{"--state", "@STATE"}
         << QByteArray(R"({"channelRecords": ")" + QByteArray(140, '3') + R"("})") << QByteArray()
-        << QStringList{"LORA", "11000", "0", "SN0001"} << false << "";
+        << QStringList{"LORA", "11000", "0", "SN0001"} << false << ""
+        << "";
     QTest::newRow("replay: the last read of the trace")
         << QStringList{"--replay", "@TRACE"} << QByteArray() << QByteArray() << replayed << false
+        << ""
         << "";
     QTest::newRow("replay of a pipe") << QStringList{"--replay", "/dev/stdin"} << QByteArray()
-                                      << traceOfTwoReads() << replayed << false << "";
+                                      << traceOfTwoReads() << replayed << false << ""
+                                      << "";
     QTest::newRow("replay, saved by --save-state")
         << QStringList{"--replay", "@TRACE", "--save-state", "@SAVED"} << QByteArray()
-        << QByteArray() << replayed << true << "";
+        << QByteArray() << replayed << true << ""
+        << "";
     QTest::newRow("replay, saved by --state as before")
         << QStringList{"--replay", "@TRACE", "--state", "@SAVED"} << QByteArray() << QByteArray()
-        << replayed << true << "--state with --replay saves the state, as --save-state FILE";
+        << replayed << true << "--state with --replay saves the state, as --save-state FILE"
+        << "";
+    // What a write changed, saved at exit over the state file it started from.
+    QTest::newRow("replay, a write saved at exit by --state")
+        << QStringList{"--replay", "@TRACE", "--state", "@SAVED"} << QByteArray() << QByteArray()
+        << replayed << true << "--state with --replay saves the state, as --save-state FILE"
+        << "6";
     QTest::newRow("state file read, saved elsewhere")
         << QStringList{"--state", "@STATE", "--save-state", "@SAVED"}
         << QByteArray(R"({"settings": {"channel": "7"}})") << QByteArray()
-        << QStringList{"LORA", "11000", "7", "SN0001"} << true << "";
+        << QStringList{"LORA", "11000", "7", "SN0001"} << true << ""
+        << "";
 }
 
 void TestSimExecutable::servesUntilTerminated()
@@ -144,6 +158,7 @@ void TestSimExecutable::servesUntilTerminated()
     QFETCH(QStringList, shown);
     QFETCH(bool, saved);
     QFETCH(QString, notice);
+    QFETCH(QString, written);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -168,6 +183,14 @@ void TestSimExecutable::servesUntilTerminated()
         QVERIFY(client.isOpen());
         client.send(tmx9::readRequest());
         QVERIFY(client.waitForLines(2));
+        if (!written.isEmpty()) {
+            tmx9::RadioSettings settings = tmx9::defaultSettings();
+            settings.channel = written;
+            client.send(QByteArray::fromHex(tmx9::parameterFrameHex(settings).toLatin1()));
+            QVERIFY(client.waitForLines(3)); // its acknowledgement
+            client.send(tmx9::readRequest());
+            QVERIFY(client.waitForLines(5));
+        }
         lines = client.lines();
     }
     const auto report = tmx9::decodeParameters(lines.at(0));
@@ -188,6 +211,10 @@ void TestSimExecutable::servesUntilTerminated()
     else
         QVERIFY2(error.contains(notice) && error.count('\n') == 1, qPrintable(error));
 
+    if (!written.isEmpty()) { // the state saved is the radio's after the write
+        QCOMPARE(tmx9::decodeParameters(lines.at(3))->channel, written);
+        lines = lines.mid(3);
+    }
     if (saved) {
         // Every byte of what the radio answered, zero bytes too, comes back from the file.
         tmx9sim::RadioState reloaded;

@@ -9,14 +9,9 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 namespace {
-
-using tmx9::Field;
-using tmx9::RadioSettings;
-
-using tmx9::kChannelCount;
 
 // Per-entry problems listed at most: a list of millions must not print millions of lines.
 constexpr int kMaxListedEntries = 10;
@@ -50,7 +45,7 @@ QString position(const QByteArray &json, int offset)
 bool checkOption(const QJsonObject &object, const ProfileOption &option, RadioSettings *settings,
                  QStringList *problems)
 {
-    const QStringList texts = tmx9::optionTexts(option.field);
+    const QStringList texts = optionTexts(option.field);
     const QString choices = texts.join(QStringLiteral(", "));
     const QJsonValue value = object.value(option.key);
     if (value.isUndefined()) {
@@ -59,7 +54,7 @@ bool checkOption(const QJsonObject &object, const ProfileOption &option, RadioSe
     }
     if (!value.isString()) {
         *problems << QStringLiteral("%1: expected a text, one of %2; got %3")
-                         .arg(option.key, choices, tmx9::jsonKindName(value));
+                         .arg(option.key, choices, jsonKindName(value));
         return false;
     }
     const QString text = value.toString();
@@ -81,7 +76,7 @@ void checkFrequencies(const QJsonObject &object, RadioSettings *settings, QStrin
                                     "channels 0 to 9")
                          .arg(key, value.isUndefined()
                                        ? QStringLiteral("missing")
-                                       : QStringLiteral("got ") + tmx9::jsonKindName(value));
+                                       : QStringLiteral("got ") + jsonKindName(value));
         return;
     }
     const QJsonArray list = value.toArray();
@@ -106,19 +101,19 @@ void checkFrequencies(const QJsonObject &object, RadioSettings *settings, QStrin
         };
         if (!entry.isString()) {
             *problems << QStringLiteral("%1: expected a text such as \"454.0500\", got %2")
-                             .arg(name, tmx9::jsonKindName(entry));
+                             .arg(name, jsonKindName(entry));
             listed();
             continue;
         }
         const QString text = entry.toString();
-        const QString problem = tmx9::frequencyTextProblem(text);
+        const QString problem = frequencyTextProblem(text);
         if (!problem.isEmpty()) {
             *problems << QStringLiteral("%1: %2 %3%4")
                              .arg(name, quoted(text), problem, whiteSpaceNote(text));
             listed();
             continue;
         }
-        frequencies << tmx9::normalizeFrequency(text).value_or(QString());
+        frequencies << normalizeFrequency(text).value_or(QString());
     }
     if (unlisted > 0)
         *problems << QStringLiteral("%1: %2 more wrong entries after the first %3, not listed")
@@ -156,11 +151,11 @@ QStringList airBaudRatesOf(const QString &modulation)
     const Field field = modulation == QLatin1String("FSK") ? Field::FskAirBaud : Field::AirBaud;
     QStringList rates;
     for (int byte = 0; byte < 256; ++byte) {
-        if (const auto text = tmx9::decode(field, static_cast<unsigned char>(byte)))
+        if (const auto text = decode(field, static_cast<unsigned char>(byte)))
             rates << *text;
     }
     QStringList ordered; // in the window's order
-    for (const QString &text : tmx9::optionTexts(Field::AirBaud)) {
+    for (const QString &text : optionTexts(Field::AirBaud)) {
         if (rates.contains(text))
             ordered << text;
     }
@@ -200,7 +195,7 @@ QStringList readProfile(const QByteArray &json, RadioSettings *settings)
 
     const QJsonObject object = document.object();
     QStringList problems;
-    for (const QString &key : tmx9::duplicateJsonKeys(json))
+    for (const QString &key : duplicateJsonKeys(json))
         problems << QStringLiteral("%1: given twice; a key may stand once").arg(quoted(key));
     QStringList known;
     for (const ProfileOption &option : profileOptions())
@@ -238,4 +233,4 @@ QStringList readProfile(const QByteArray &json, RadioSettings *settings)
     return problems;
 }
 
-} // namespace tmx9ctl
+} // namespace tmx9

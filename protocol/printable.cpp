@@ -1,6 +1,6 @@
 #include "printable.h"
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 namespace {
 
@@ -32,4 +32,4 @@ QString quoted(const QString &text)
     return QLatin1Char('"') + printable(text) + QLatin1Char('"');
 }
 
-} // namespace tmx9ctl
+} // namespace tmx9

@@ -4,13 +4,9 @@
 #include "receiver.h"
 #include "registers.h"
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 namespace {
-
-using tmx9::Field;
-
-using tmx9::kChannelCount;
 
 QString shown(const QString &text)
 {
@@ -23,14 +19,14 @@ QString shown(const QString &text)
 std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine,
                                                  const QByteArray &tableLine, QString *problem)
 {
-    const auto report = tmx9::decodeParameters(parameterLine);
+    const auto report = decodeParameters(parameterLine);
     if (!report) {
         *problem = QStringLiteral("the parameter response is shorter than its length byte "
                                   "(N=%1) says")
-                       .arg(tmx9::declaredLength(parameterLine));
+                       .arg(declaredLength(parameterLine));
         return std::nullopt;
     }
-    const QStringList frequencies = tmx9::decodeChannelTable(tableLine);
+    const QStringList frequencies = decodeChannelTable(tableLine);
     if (frequencies.size() < kChannelCount) {
         *problem = QStringLiteral("the channel table response holds %1 usable records, not ten")
                        .arg(frequencies.size());
@@ -38,12 +34,13 @@ std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine
     }
 
     Configuration configuration;
-    configuration.olderRadio = tmx9::declaredLength(parameterLine) < tmx9::kNewerBlockLength;
+    configuration.registerCount = declaredLength(parameterLine);
+    configuration.olderRadio = configuration.registerCount < kNewerBlockLength;
     configuration.serialNumber = report->serialNumber;
     configuration.firmwareVersion = report->firmware;
-    tmx9::RadioSettings &settings = configuration.settings;
-    settings = tmx9::reportedSettings(*report);
-    if (!tmx9::optionTexts(Field::Channel).contains(settings.channel))
+    RadioSettings &settings = configuration.settings;
+    settings = reportedSettings(*report);
+    if (!optionTexts(Field::Channel).contains(settings.channel))
         settings.channel = QString();
     settings.frequencies = frequencies.mid(0, kChannelCount);
     return configuration;
@@ -64,10 +61,29 @@ QStringList frequenciesOutOfRange(const Configuration &configuration)
     QStringList keys;
     const QStringList &frequencies = configuration.settings.frequencies;
     for (int channel = 0; channel < frequencies.size(); ++channel) {
-        if (!tmx9::normalizeFrequency(frequencies.at(channel)))
+        if (!normalizeFrequency(frequencies.at(channel)))
             keys << frequencyName(channel);
     }
     return keys;
+}
+
+QStringList unrestorable(const Configuration &configuration)
+{
+    QStringList wrong;
+    const int count = configuration.registerCount;
+    if (count != 0 && count < kOlderBlockLength)
+        wrong << QStringLiteral("a parameter block of %1 registers, where a radio has at least %2")
+                     .arg(count)
+                     .arg(kOlderBlockLength);
+    const QStringList undecoded = undecodedFields(configuration);
+    if (!undecoded.isEmpty())
+        wrong << QStringLiteral("codes that are none of the options for %1")
+                     .arg(undecoded.join(QStringLiteral(", ")));
+    const QStringList outside = frequenciesOutOfRange(configuration);
+    if (!outside.isEmpty())
+        wrong << QStringLiteral("frequencies outside 200.0000 to 500.0000 MHz for %1")
+                     .arg(outside.join(QStringLiteral(", ")));
+    return wrong;
 }
 
 QString uncheckedNote(const Comparison &comparison)
@@ -78,7 +94,7 @@ QString uncheckedNote(const Comparison &comparison)
                      .arg(comparison.unchecked.join(QStringLiteral(", ")));
 }
 
-Comparison compareConfiguration(const tmx9::RadioSettings &expected, const Configuration &readBack,
+Comparison compareConfiguration(const RadioSettings &expected, const Configuration &readBack,
                                 const QString &expectedAs)
 {
     Comparison comparison;
@@ -98,7 +114,7 @@ Comparison compareConfiguration(const tmx9::RadioSettings &expected, const Confi
     }
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const QString wrote =
-            tmx9::normalizeFrequency(expected.frequencies.value(channel)).value_or(QString());
+            normalizeFrequency(expected.frequencies.value(channel)).value_or(QString());
         const QString reports = readBack.settings.frequencies.value(channel);
         if (wrote != reports)
             comparison.differences
@@ -108,4 +124,4 @@ Comparison compareConfiguration(const tmx9::RadioSettings &expected, const Confi
     return comparison;
 }
 
-} // namespace tmx9ctl
+} // namespace tmx9

@@ -9,24 +9,25 @@
 #include <QStringList>
 #include <array>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 // A radio's configuration as read back: the window's option texts, where a null text means the
 // radio holds a code that is none of the options, and the two texts the radio only reports.
 struct Configuration
 {
-    tmx9::RadioSettings settings;
+    RadioSettings settings;
     QString serialNumber;
     QString firmwareVersion;
     bool olderRadio = false; // no modulation register: LoRa only, and only two air baud rates
+    int registerCount = 0;   // of the parameter block read; 0 when not read from a radio
 };
 
 // One option of a profile: its key, the field of the protocol core, where RadioSettings keeps it.
 struct ProfileOption
 {
     QLatin1String key;
-    tmx9::Field field;
-    QString tmx9::RadioSettings::*member;
+    Field field;
+    QString RadioSettings::*member;
 };
 
 // The eight options in the window's order (modulation first, work mode last).
@@ -52,6 +53,6 @@ QByteArray profileJson(const Configuration &configuration);
 // in their four-decimal form. Otherwise one message per problem, each naming its field, with
 // what the profile holds shown as printable() shows it. Texts are taken exactly: white space
 // around a value, or a key given twice, is refused.
-QStringList readProfile(const QByteArray &json, tmx9::RadioSettings *settings);
+QStringList readProfile(const QByteArray &json, RadioSettings *settings);
 
-} // namespace tmx9ctl
+} // namespace tmx9

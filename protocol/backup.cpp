@@ -14,7 +14,7 @@
 #include <QVector>
 #include <algorithm>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 namespace {
 
@@ -60,7 +60,7 @@ QSet<QString> made;
 
 } // namespace
 
-QString defaultBackupFolder(QString *error)
+QString defaultBackupFolder(QString *error, const QString &application)
 {
     QString data;
 #if defined(Q_OS_UNIX) && !defined(Q_OS_DARWIN)
@@ -80,7 +80,7 @@ QString defaultBackupFolder(QString *error)
                      .arg(qEnvironmentVariable("HOME"));
         return QString();
     }
-    return QDir::cleanPath(data) + QStringLiteral("/tmx9-config/backups");
+    return QDir::cleanPath(data) + QLatin1Char('/') + application + QStringLiteral("/backups");
 }
 
 QString backupStem(const QString &serialNumber)
@@ -130,13 +130,13 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
         const QString name =
             dir.filePath(backupFileName(configuration.serialNumber, sequence, when));
         QString why;
-        switch (tmx9::saveNewFile(name, json, &why)) {
-        case tmx9::NewFileResult::Saved:
+        switch (saveNewFile(name, json, &why)) {
+        case NewFileResult::Saved:
             path = name;
             break;
-        case tmx9::NewFileResult::Exists:
+        case NewFileResult::Exists:
             break;
-        case tmx9::NewFileResult::Failed:
+        case NewFileResult::Failed:
             *error = QStringLiteral("cannot write %1: %2").arg(name, why);
             return std::nullopt;
         }
@@ -146,13 +146,13 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
     // An input is kept however it is named: a hard link of a backup is that backup.
     QSet<QString> inputKeys;
     for (const QString &input : inputs)
-        inputKeys.insert(tmx9::fileIdentity(input).key);
+        inputKeys.insert(fileIdentity(input).key);
     const auto backups = backupsOf(dir, stem);
     int excess = backups.size() - kKeptBackups;
     for (int i = 0; excess > 0 && i < backups.size(); ++i) {
         const QString &backup = backups.at(i).second;
         if (!made.contains(QFileInfo(backup).canonicalFilePath()) &&
-            !inputKeys.contains(tmx9::fileIdentity(backup).key)) {
+            !inputKeys.contains(fileIdentity(backup).key)) {
             QFile::remove(backup);
             --excess;
         }
@@ -160,4 +160,4 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
     return path;
 }
 
-} // namespace tmx9ctl
+} // namespace tmx9

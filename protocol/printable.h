@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 // `text` with every control character, and every character that can move or recolour what a
 // terminal shows (escape sequences, bidirectional overrides), written as \u001B: a profile or a
@@ -11,4 +11,4 @@ QString printable(const QString &text);
 // printable() in double quotes.
 QString quoted(const QString &text);
 
-} // namespace tmx9ctl
+} // namespace tmx9

@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 // Decodes the two answers to a read request (lines without CR LF). nullopt, with `problem` set,
 // when they hold no configuration: a parameter response too short for its length byte, or a
@@ -23,6 +23,12 @@ QStringList undecodedFields(const Configuration &configuration);
 // 500.0000 MHz): "frequencies[3] (channel 3)".
 QStringList frequenciesOutOfRange(const Configuration &configuration);
 
+// Why a configuration read from a radio could not be written back, so would be no backup: a
+// parameter block shorter than an older radio's, codes that are none of the options, frequencies
+// outside what a profile may hold (stray bytes on the line decode as garbage at fixed places).
+// Empty when it could.
+QStringList unrestorable(const Configuration &configuration);
+
 struct Comparison
 {
     QStringList differences; // "key: wrote \"X\", radio reports \"Y\"" (`expectedAs` "wrote")
@@ -32,10 +38,10 @@ struct Comparison
 // Field by field, what was written (or what a profile holds) against what the radio reports.
 // An older radio reports no modulation, and of the air baud rates only 11000 and 18000: what it
 // cannot report is not compared but listed as unchecked.
-Comparison compareConfiguration(const tmx9::RadioSettings &expected, const Configuration &readBack,
+Comparison compareConfiguration(const RadioSettings &expected, const Configuration &readBack,
                                 const QString &expectedAs = QStringLiteral("wrote"));
 
 // "; not checked, an older radio does not report them: modulation", or nothing.
 QString uncheckedNote(const Comparison &comparison);
 
-} // namespace tmx9ctl
+} // namespace tmx9

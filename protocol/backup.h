@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <optional>
 
-namespace tmx9ctl {
+namespace tmx9 {
 
 // The backup store. A backup is named "STEM-NNNNNN-yyyyMMddTHHmmss.zzzZ.json": the radio's
 // serial number as STEM, a sequence number the store counts per radio and folder (one more than
@@ -21,10 +21,12 @@ namespace tmx9ctl {
 // - A name is taken exclusively before it is filled: two processes never write one backup.
 inline constexpr int kKeptBackups = 20;
 
-// The user's backup folder: tmx9-config/backups in the local application data folder
+// The user's backup folder: APPLICATION/backups in the local application data folder
 // ($XDG_DATA_HOME when it is an absolute path, else ~/.local/share, on Linux; %LOCALAPPDATA% on
-// Windows). Empty, with `error`, when there is no usable home folder.
-QString defaultBackupFolder(QString *error);
+// Windows). tmx9ctl and the window share tmx9-config's. Empty, with `error`, when there is no
+// usable home folder.
+QString defaultBackupFolder(QString *error,
+                            const QString &application = QStringLiteral("tmx9-config"));
 
 // The serial number as a file-name stem, one to one: every byte of its UTF-8 outside
 // [A-Za-z0-9_-] as %XX. A serial number that is empty or all blanks is "%none", which no escaped
@@ -41,4 +43,4 @@ QString backupFileName(const QString &serialNumber, int sequence, const QDateTim
 std::optional<QString> saveBackup(const QString &folder, const Configuration &configuration,
                                   const QDateTime &when, const QStringList &inputs, QString *error);
 
-} // namespace tmx9ctl
+} // namespace tmx9
