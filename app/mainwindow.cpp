@@ -59,35 +59,14 @@ QVector<QLineEdit *> MainWindow::channelEdits() const
 
 QComboBox *MainWindow::comboFor(tmx9::Field field) const
 {
-    switch (field) {
-    case tmx9::Field::Modulation:
-        return ui->com_2;
-    case tmx9::Field::Protocol:
-        return ui->com_3;
-    case tmx9::Field::Power:
-        return ui->com_4;
-    case tmx9::Field::Channel:
-        return ui->com_5;
-    case tmx9::Field::AirBaud:
-    case tmx9::Field::FskAirBaud:
-        return ui->com_6;
-    case tmx9::Field::SerialBaud:
-        return ui->com_7;
-    case tmx9::Field::Repeater:
-        return ui->com_8;
-    case tmx9::Field::WorkMode:
-        break;
-    }
-    return ui->com_9;
+    return findChild<QComboBox *>(QLatin1String(tmx9::settingRow(field).widget));
 }
 
 tmx9::RadioSettings MainWindow::formSettings() const
 {
-    using tmx9::Field;
     tmx9::RadioSettings settings;
-    for (const Field field : {Field::Modulation, Field::Protocol, Field::Power, Field::Channel,
-                              Field::AirBaud, Field::SerialBaud, Field::Repeater, Field::WorkMode})
-        settings.*tmx9::settingOf(field) = comboFor(field)->currentText();
+    for (const tmx9::Setting &row : tmx9::settingRows())
+        settings.*row.member = comboFor(row.field)->currentText();
     for (const QLineEdit *edit : channelEdits()) {
         if (edit)
             settings.frequencies << edit->text();
@@ -96,7 +75,7 @@ tmx9::RadioSettings MainWindow::formSettings() const
 }
 
 void MainWindow::showSettings(const tmx9::RadioSettings &settings,
-                              std::initializer_list<tmx9::Field> order)
+                              const QVector<tmx9::Field> &order)
 {
     for (const tmx9::Field field : order) {
         const QString &text = settings.*tmx9::settingOf(field);

@@ -4,7 +4,6 @@
 #include <QMainWindow>
 #include <QString>
 #include <QVector>
-#include <initializer_list>
 
 #include "plans.h"
 #include "readbackup.h"
@@ -60,8 +59,7 @@ private:
     tmx9::RadioSettings formSettings() const;
     // Sets the combos of `order`, in that order (the option rules react to each), skipping null
     // texts, then as many channel edits as `settings` has frequencies.
-    void showSettings(const tmx9::RadioSettings &settings,
-                      std::initializer_list<tmx9::Field> order);
+    void showSettings(const tmx9::RadioSettings &settings, const QVector<tmx9::Field> &order);
 
     void refreshPortList();
     void openPort();

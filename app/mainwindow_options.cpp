@@ -1,29 +1,27 @@
 #include <QComboBox>
 
-#include "codes.h"
 #include "mainwindow.h"
-#include "ui_mainwindow.h"
+#include "settings.h"
 
-// Two rules keep modulation, air baud rate and work mode consistent: FSK goes with the air baud
-// rates 9600 and 19200, LORA with the others, and the work mode is chosen only under LORA. Each
-// rule may trigger the other once; the second finds its combo already showing the right text.
-
-using tmx9::isFskAirBaud;
+// The option rule keeps the modulation, the air baud rate and the settings chosen under one
+// modulation only consistent. Each combo's change may trigger the other's once; the second finds
+// its combo already showing the right text.
 
 void MainWindow::on_com_2_currentTextChanged(const QString &arg1)
 {
-    if (arg1 == QLatin1String("LORA")) {
-        ui->com_9->setEnabled(true);
-        if (isFskAirBaud(ui->com_6->currentText()))
-            ui->com_6->setCurrentText(QStringLiteral("11000"));
-    } else if (arg1 == QLatin1String("FSK")) {
-        ui->com_9->setEnabled(false); // keeps its selection
-        if (!isFskAirBaud(ui->com_6->currentText()))
-            ui->com_6->setCurrentText(QStringLiteral("9600"));
+    if (!tmx9::optionTexts(tmx9::Field::Modulation).contains(arg1))
+        return;
+    for (const tmx9::Setting &row : tmx9::settingRows()) {
+        if (row.onlyUnder) // keeps its selection while off
+            comboFor(row.field)->setEnabled(arg1 == QLatin1String(row.onlyUnder));
     }
+    QComboBox *rates = comboFor(tmx9::Field::AirBaud);
+    const QStringList going = tmx9::airBaudRatesOf(arg1);
+    if (!going.contains(rates->currentText()))
+        rates->setCurrentText(going.value(0));
 }
 
 void MainWindow::on_com_6_currentTextChanged(const QString &arg1)
 {
-    ui->com_2->setCurrentText(isFskAirBaud(arg1) ? QStringLiteral("FSK") : QStringLiteral("LORA"));
+    comboFor(tmx9::Field::Modulation)->setCurrentText(tmx9::modulationFor(arg1));
 }

@@ -58,12 +58,7 @@ void MainWindow::showParameters(const QByteArray &line)
 
     ui->lineEditAPP->setText(report->firmware);
     ui->lineEditSN->setText(report->serialNumber);
-    // Modulation before air baud rate: its rule may move the air baud rate, which the radio's
-    // value then overrides.
-    using tmx9::Field;
-    showSettings(tmx9::reportedSettings(*report),
-                 {Field::Channel, Field::Repeater, Field::Power, Field::WorkMode, Field::SerialBaud,
-                  Field::Modulation, Field::Protocol, Field::AirBaud});
+    showSettings(tmx9::reportedSettings(*report), tmx9::readOrder());
 }
 
 void MainWindow::showChannelTable(const QByteArray &line)

@@ -22,7 +22,7 @@ void MainWindow::on_checkBox_stateChanged(int arg1)
     englishMode = (arg1 == Qt::Checked);
     ui->open_port->setText(displaytexts::openPortButton(englishMode, portOpen == 1));
 
-    // In the order the texts are written: buttons, parameter labels, then channel 0 to 9.
+    // Buttons, the other labels, channel 0 to 9, then the settings' labels.
     const std::pair<QAbstractButton *, Caption> buttons[] = {
         {ui->refreshSerial, {"Refresh SerialPort", "刷新串口"}},
         {ui->open_port_2, {"Read Config", "读取配置"}},
@@ -35,15 +35,8 @@ void MainWindow::on_checkBox_stateChanged(int arg1)
     const std::pair<QLabel *, Caption> labels[] = {
         {ui->label_2, {"COM", "端口号"}},
         {ui->label_3, {"Baud Rate", "波特率"}},
-        {ui->label_4, {"Modulation Type", "调制方式"}},
-        {ui->label_5, {"Protocol", "协议类型"}},
-        {ui->label_6, {"Power", "功率"}},
-        {ui->label_7, {"Channel", "当前信道"}},
-        {ui->label_8, {"Air BaudRate", "空中波特率"}},
-        {ui->label_9, {"SerialPort BaudRate", "串口波特率"}},
         {ui->label_10, {"SN", "SN号"}},
         {ui->label_11, {"Firmware Version", "固件版本"}},
-        {ui->label_22, {"Repeater", "中继"}},
         {ui->label_23,
          {"Firmware versions 1.1.8 and later support FSK modulation and work mode in half duplex "
           "mode",
@@ -51,7 +44,6 @@ void MainWindow::on_checkBox_stateChanged(int arg1)
         {ui->label_24,
          {"Firmware version 1.1.9 and later LORA supports 6000,3500bps",
           "固件版本1.1.9及之后LORA支持6000,3500bps"}},
-        {ui->label_25, {"Work Mode", "工作模式"}},
         {ui->label_13, {"0 Channel", "0信道"}},
         {ui->label_12, {"1 Channel", "1信道"}},
         {ui->label_15, {"2 Channel", "2信道"}},
@@ -65,4 +57,8 @@ void MainWindow::on_checkBox_stateChanged(int arg1)
     };
     for (const auto &[label, caption] : labels)
         label->setText(displaytexts::pick(englishMode, caption.english, caption.chinese));
+    // The settings' labels, from their rows.
+    for (const tmx9::Setting &row : tmx9::settingRows())
+        findChild<QLabel *>(QLatin1String(row.label))
+            ->setText(displaytexts::pick(englishMode, row.english, row.chinese));
 }

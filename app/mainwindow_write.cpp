@@ -39,12 +39,9 @@ void MainWindow::on_open_port_3_clicked()
 void MainWindow::on_open_port_4_clicked()
 {
     keepBackup();
-    // Modulation before air baud rate, so the option rules leave LORA, 11000 and an enabled work
-    // mode whatever the form showed.
-    using tmx9::Field;
-    showSettings(tmx9::defaultSettings(),
-                 {Field::Modulation, Field::Protocol, Field::Power, Field::Channel, Field::AirBaud,
-                  Field::SerialBaud, Field::Repeater, Field::WorkMode});
+    // In the window's order, modulation first, so the option rules leave the defaults whatever
+    // the form showed.
+    showSettings(tmx9::defaultSettings(), tmx9::windowOrder());
 
     writeOk = false;
     serialLine.runPlan(tmx9::writeDefaultPlan());

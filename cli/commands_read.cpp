@@ -23,28 +23,23 @@ namespace {
 QString table(const QString &port, const tmx9::Configuration &configuration)
 {
     const tmx9::RadioSettings &s = configuration.settings;
-    const auto value = [](const QString &text) {
-        return text.isNull() ? QStringLiteral("? (a code that is none of the options)") : text;
+    const tmx9::Generation &generation = configuration.generation();
+    QVector<std::pair<QString, QString>> rows = {
+        {QStringLiteral("Port"), tmx9::printable(port)},
+        {QStringLiteral("Serial number"), tmx9::printable(configuration.serialNumber)},
+        {QStringLiteral("Firmware version"), tmx9::printable(configuration.firmwareVersion)},
     };
-    QString modulation = value(s.modulation);
-    if (configuration.olderRadio)
-        modulation += QStringLiteral(" (older radio: LoRa only, not reported)");
-    const std::pair<const char *, QString> rows[] = {
-        {"Port", tmx9::printable(port)},
-        {"Serial number", tmx9::printable(configuration.serialNumber)},
-        {"Firmware version", tmx9::printable(configuration.firmwareVersion)},
-        {"Modulation", modulation},
-        {"Protocol", value(s.protocol)},
-        {"Power", value(s.power)},
-        {"Current channel", value(s.channel)},
-        {"Air baud rate", value(s.airBaud)},
-        {"Serial baud rate", value(s.serialBaud)},
-        {"Repeater", value(s.repeater)},
-        {"Work mode", value(s.workMode)},
-    };
+    for (const tmx9::Setting &setting : tmx9::settingRows()) {
+        const QString &text = s.*setting.member;
+        QString shown =
+            text.isNull() ? QStringLiteral("? (a code that is none of the options)") : text;
+        if (generation.registers < setting.sinceRegisters)
+            shown += QStringLiteral(" (%1)").arg(QLatin1String(generation.lacks));
+        rows.append({QLatin1String(setting.title), shown});
+    }
     QString text;
     for (const auto &[label, shown] : rows)
-        text += QStringLiteral("%1  %2\n").arg(QLatin1String(label), -16).arg(shown);
+        text += QStringLiteral("%1  %2\n").arg(label, -16).arg(shown);
     for (int channel = 0; channel < s.frequencies.size(); ++channel)
         text += QStringLiteral("%1  %2 MHz\n")
                     .arg(QStringLiteral("Channel %1").arg(channel), -16)

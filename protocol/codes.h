@@ -5,40 +5,25 @@
 #include <QStringList>
 #include <optional>
 
-// Option texts of the window <-> register bytes. Texts are compared exactly (case-sensitive).
+#include "settings.h"
+
+// Option texts of the window <-> register bytes, by the settings' rows. Texts are compared
+// exactly (case-sensitive).
 namespace tmx9 {
 
-enum class Field {
-    WorkMode,   // register 7, com_9
-    Protocol,   // register 8, com_3
-    Channel,    // register 13, com_5
-    Power,      // register 14, com_4
-    SerialBaud, // register 15, com_7
-    AirBaud,    // register 16 (LoRa rate), com_6
-    Repeater,   // register 17, com_8
-    Modulation, // register 65 (read only), com_2
-    FskAirBaud, // register 66 (read only), com_6
-};
-
-// The item texts of the combo for `field`, index 0 first ("LORA", "FSK" for Modulation; the six
-// air baud rates for AirBaud and FskAirBaud alike).
+// The item texts of the combo for `field`.
 QStringList optionTexts(Field field);
 
-// Bytes the writer emits for `text`, fixed trailing bytes included (protocol: code 32 FF FF FF;
-// repeater: code 01 01). AirBaud: the FSK rates 9600 and 19200 give 0x31. Empty when the text is
-// not an option of the field; Modulation and FskAirBaud are never written and give empty.
+// Bytes the writer emits for `text`, the row's fixed trailing bytes included. Empty when the text
+// is not an option of the field, and for the settings only text commands change.
 QByteArray encode(Field field, const QString &text);
 
-// The code the field's register holds for `text`: the first byte encode() gives, and for
-// Modulation and FskAirBaud, which the text commands set, the codes of registers 65 and 66.
+// The code the field's register holds for `text`: the first byte encode() gives, and for the
+// settings text commands change, the code their register holds.
 std::optional<unsigned char> registerCode(Field field, const QString &text);
 
-// FSK goes with the air baud rates 9600 and 19200, LORA with the others.
-bool isFskAirBaud(const QString &airBaud);
-
 // Option text for a register byte as the reader shows it; nullopt ("unknown") leaves the widget
-// unchanged. Power: 0x00 is "L", anything else "H". AirBaud knows all four LoRa codes; the
-// reader of an older radio restricts itself to 0x31 and 0x34.
+// unchanged.
 std::optional<QString> decode(Field field, unsigned char byte);
 
 // Frequency text as the user typed it -> the four-decimal text the writer sends, or nullopt when

@@ -35,7 +35,6 @@ std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine
 
     Configuration configuration;
     configuration.registerCount = declaredLength(parameterLine);
-    configuration.olderRadio = configuration.registerCount < kNewerBlockLength;
     configuration.serialNumber = report->serialNumber;
     configuration.firmwareVersion = report->firmware;
     RadioSettings &settings = configuration.settings;
@@ -49,7 +48,7 @@ std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine
 QStringList undecodedFields(const Configuration &configuration)
 {
     QStringList keys;
-    for (const ProfileOption &option : profileOptions()) {
+    for (const Setting &option : settingRows()) {
         if ((configuration.settings.*option.member).isNull())
             keys << option.key;
     }
@@ -98,13 +97,10 @@ Comparison compareConfiguration(const RadioSettings &expected, const Configurati
                                 const QString &expectedAs)
 {
     Comparison comparison;
-    for (const ProfileOption &option : profileOptions()) {
+    for (const Setting &option : settingRows()) {
         const QString &wrote = expected.*option.member;
         const QString &reports = readBack.settings.*option.member;
-        const bool unreportable =
-            readBack.olderRadio && (option.field == Field::Modulation ||
-                                    (option.field == Field::AirBaud && reports.isNull()));
-        if (unreportable) {
+        if (!canReport(readBack.generation(), option, reports)) {
             comparison.unchecked << option.key;
             continue;
         }

@@ -34,34 +34,10 @@ RadioSettings defaultSettings()
     return settings;
 }
 
-QString RadioSettings::*settingOf(Field field)
-{
-    switch (field) {
-    case Field::WorkMode:
-        return &RadioSettings::workMode;
-    case Field::Protocol:
-        return &RadioSettings::protocol;
-    case Field::Channel:
-        return &RadioSettings::channel;
-    case Field::Power:
-        return &RadioSettings::power;
-    case Field::SerialBaud:
-        return &RadioSettings::serialBaud;
-    case Field::AirBaud:
-    case Field::FskAirBaud:
-        return &RadioSettings::airBaud;
-    case Field::Repeater:
-        return &RadioSettings::repeater;
-    case Field::Modulation:
-        break;
-    }
-    return &RadioSettings::modulation;
-}
-
 QString parameterFrameHex(const RadioSettings &settings)
 {
     QByteArray data;
-    for (const Field field : kParameterFrameFields) {
+    for (const Field field : parameterFrameFields()) {
         const QByteArray bytes = encode(field, settings.*settingOf(field));
         if (bytes.isEmpty())
             return {};

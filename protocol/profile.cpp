@@ -42,7 +42,7 @@ QString position(const QByteArray &json, int offset)
     return QStringLiteral("line %1, column %2").arg(line).arg(column);
 }
 
-bool checkOption(const QJsonObject &object, const ProfileOption &option, RadioSettings *settings,
+bool checkOption(const QJsonObject &object, const Setting &option, RadioSettings *settings,
                  QStringList *problems)
 {
     const QStringList texts = optionTexts(option.field);
@@ -125,48 +125,16 @@ void checkFrequencies(const QJsonObject &object, RadioSettings *settings, QStrin
 
 } // namespace
 
-const std::array<ProfileOption, 8> &profileOptions()
-{
-    static const std::array<ProfileOption, 8> options = {{
-        {QLatin1String("modulation"), Field::Modulation, &RadioSettings::modulation},
-        {QLatin1String("protocol"), Field::Protocol, &RadioSettings::protocol},
-        {QLatin1String("power"), Field::Power, &RadioSettings::power},
-        {QLatin1String("currentChannel"), Field::Channel, &RadioSettings::channel},
-        {QLatin1String("airBaud"), Field::AirBaud, &RadioSettings::airBaud},
-        {QLatin1String("serialBaud"), Field::SerialBaud, &RadioSettings::serialBaud},
-        {QLatin1String("repeater"), Field::Repeater, &RadioSettings::repeater},
-        {QLatin1String("workMode"), Field::WorkMode, &RadioSettings::workMode},
-    }};
-    return options;
-}
-
 QString frequencyName(int channel)
 {
     return QStringLiteral("%1[%2] (channel %2)").arg(QLatin1String(kFrequenciesKey)).arg(channel);
-}
-
-QStringList airBaudRatesOf(const QString &modulation)
-{
-    // Taken from the codes the reader knows, so the rule cannot drift from the register map.
-    const Field field = modulation == QLatin1String("FSK") ? Field::FskAirBaud : Field::AirBaud;
-    QStringList rates;
-    for (int byte = 0; byte < 256; ++byte) {
-        if (const auto text = decode(field, static_cast<unsigned char>(byte)))
-            rates << *text;
-    }
-    QStringList ordered; // in the window's order
-    for (const QString &text : optionTexts(Field::AirBaud)) {
-        if (rates.contains(text))
-            ordered << text;
-    }
-    return ordered;
 }
 
 QByteArray profileJson(const Configuration &configuration)
 {
     const RadioSettings &settings = configuration.settings;
     QByteArray json = "{\n";
-    for (const ProfileOption &option : profileOptions())
+    for (const Setting &option : settingRows())
         json += "    \"" + QByteArray(option.key.data(), option.key.size()) +
                 "\": " + jsonText(settings.*option.member) + ",\n";
     json += QByteArray("    \"") + kFrequenciesKey + "\": [\n";
@@ -198,7 +166,7 @@ QStringList readProfile(const QByteArray &json, RadioSettings *settings)
     for (const QString &key : duplicateJsonKeys(json))
         problems << QStringLiteral("%1: given twice; a key may stand once").arg(quoted(key));
     QStringList known;
-    for (const ProfileOption &option : profileOptions())
+    for (const Setting &option : settingRows())
         known << option.key;
     known << QLatin1String(kFrequenciesKey) << QLatin1String(kSerialNumberKey)
           << QLatin1String(kFirmwareVersionKey);
@@ -209,24 +177,16 @@ QStringList readProfile(const QByteArray &json, RadioSettings *settings)
                             .arg(quoted(key), known.join(QStringLiteral(", ")));
     }
 
+    // Null until the profile gives an option: the rule joins only options given.
     RadioSettings result;
-    bool modulationGiven = false;
-    bool airBaudGiven = false;
-    for (const ProfileOption &option : profileOptions()) {
-        const bool given = checkOption(object, option, &result, &problems);
-        if (option.field == Field::Modulation)
-            modulationGiven = given;
-        else if (option.field == Field::AirBaud)
-            airBaudGiven = given;
+    for (const Setting &option : settingRows()) {
+        result.*option.member = QString();
+        checkOption(object, option, &result, &problems);
     }
     checkFrequencies(object, &result, &problems);
-
-    // Only when both are options: otherwise their own messages say enough.
-    const QStringList rates = airBaudRatesOf(result.modulation);
-    if (modulationGiven && airBaudGiven && !rates.contains(result.airBaud))
-        problems << QStringLiteral("airBaud: \"%1\" does not go with modulation \"%2\", which "
-                                   "takes %3")
-                        .arg(result.airBaud, result.modulation, rates.join(QStringLiteral(", ")));
+    const QString rule = ruleProblem(result);
+    if (!rule.isEmpty())
+        problems << rule;
 
     if (problems.isEmpty() && settings)
         *settings = result;

@@ -2,6 +2,7 @@
 
 #include "codes.h"
 #include "plans.h"
+#include "settings.h"
 
 #include <QByteArray>
 #include <QLatin1String>
@@ -18,20 +19,13 @@ struct Configuration
     RadioSettings settings;
     QString serialNumber;
     QString firmwareVersion;
-    bool olderRadio = false; // no modulation register: LoRa only, and only two air baud rates
-    int registerCount = 0;   // of the parameter block read; 0 when not read from a radio
+    int registerCount = 0; // of the parameter block read; 0 when not read from a radio
+    // The radio's generation; the newest for what was not read from a radio.
+    const Generation &generation() const
+    {
+        return registerCount ? generationOf(registerCount) : generations().last();
+    }
 };
-
-// One option of a profile: its key, the field of the protocol core, where RadioSettings keeps it.
-struct ProfileOption
-{
-    QLatin1String key;
-    Field field;
-    QString RadioSettings::*member;
-};
-
-// The eight options in the window's order (modulation first, work mode last).
-const std::array<ProfileOption, 8> &profileOptions();
 
 // A profile is well under 1 KiB; a larger file is no profile, and is refused before it is parsed.
 inline constexpr qint64 kMaxProfileBytes = 1 << 20;
@@ -42,9 +36,6 @@ inline constexpr char kFirmwareVersionKey[] = "firmwareVersion";
 
 // "frequencies[3] (channel 3)": how messages name one frequency of a profile.
 QString frequencyName(int channel);
-
-// The air baud rates the radio can report under `modulation` ("LORA" or "FSK").
-QStringList airBaudRatesOf(const QString &modulation);
 
 // The profile as JSON text, keys in the window's order; a null text is written as null.
 QByteArray profileJson(const Configuration &configuration);

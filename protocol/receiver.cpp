@@ -178,53 +178,45 @@ std::optional<ParameterReport> decodeParameters(const QByteArray &line)
     if (line.size() <= length + 6)
         return std::nullopt;
 
-    const auto at = [&](int number) { return registerAt(line, length, number); };
+    const auto read = [&](const Setting &row) {
+        const unsigned char byte = registerAt(line, length, row.reg);
+        if (row.readAsCharacter)
+            return byte ? QString(QChar::fromLatin1(static_cast<char>(byte))) : QString();
+        return decode(row.field, byte).value_or(QString());
+    };
 
     ParameterReport report;
     report.firmware = textRegisters(line, length, reg::kFirmwareVersion,
                                     reg::kFirmwareVersion + reg::kFirmwareVersionLength - 1);
     report.serialNumber = textRegisters(line, length, reg::kSerialNumber,
                                         reg::kSerialNumber + reg::kSerialNumberLength - 1);
-    if (const unsigned char channel = at(reg::kChannel))
-        report.channel = QString(QChar::fromLatin1(static_cast<char>(channel)));
-    report.repeater = decode(Field::Repeater, at(reg::kRepeater));
-    report.power = decode(Field::Power, at(reg::kPower));
-    report.workMode = decode(Field::WorkMode, at(reg::kWorkMode));
-    report.serialBaud = decode(Field::SerialBaud, at(reg::kSerialBaud));
+    RadioSettings &settings = report.settings;
+    for (const Setting &row : settingRows())
+        settings.*row.member = read(row);
 
-    // Radios with fewer registers know LoRa only, and only its two original rates.
-    if (length < kNewerBlockLength) {
-        report.modulation = QStringLiteral("LORA");
-        report.protocol = decode(Field::Protocol, at(reg::kProtocol));
-        const auto air = decode(Field::AirBaud, at(reg::kAirBaud));
-        if (air == QLatin1String("11000") || air == QLatin1String("18000"))
-            report.airBaud = air;
-        return report;
+    // What follows the modulation: the protocol whenever it is known, the air baud rate from the
+    // register of that modulation, and only as far as the generation knows its codes.
+    const Generation &generation = generationOf(length);
+    const Setting &modulation = settingRow(Field::Modulation);
+    QString &air = settings.*settingOf(Field::AirBaud);
+    if (!generation.reportsModulation) {
+        settings.*modulation.member = QString::fromUtf8(modulation.codes.first().text);
+        if (!generation.airBaudReports.contains(air))
+            air = QString();
+    } else if ((settings.*modulation.member).isNull()) {
+        for (const Setting &row : settingRows()) {
+            if (row.followsModulation)
+                settings.*row.member = QString();
+        }
+    } else if (settings.*modulation.member == QLatin1String("FSK")) {
+        air = read(settingRow(Field::FskAirBaud));
     }
-
-    report.modulation = decode(Field::Modulation, at(reg::kModulation));
-    if (!report.modulation)
-        return report;
-    report.protocol = decode(Field::Protocol, at(reg::kProtocol));
-    report.airBaud = *report.modulation == QLatin1String("FSK")
-                         ? decode(Field::FskAirBaud, at(reg::kFskAirBaud))
-                         : decode(Field::AirBaud, at(reg::kAirBaud));
     return report;
 }
 
 RadioSettings reportedSettings(const ParameterReport &report)
 {
-    const auto text = [](const std::optional<QString> &value) { return value.value_or(QString()); };
-    RadioSettings settings;
-    settings.modulation = text(report.modulation);
-    settings.protocol = text(report.protocol);
-    settings.power = text(report.power);
-    settings.channel = report.channel;
-    settings.airBaud = text(report.airBaud);
-    settings.serialBaud = text(report.serialBaud);
-    settings.repeater = text(report.repeater);
-    settings.workMode = text(report.workMode);
-    return settings;
+    return report.settings;
 }
 
 QStringList decodeChannelTable(const QByteArray &line)

@@ -48,32 +48,26 @@ LineKind classify(const QByteArray &line);
 // Length byte N of a response line (offset 5); 0 when the line is too short to have one.
 int declaredLength(const QByteArray &line);
 
-// What a parameter response says. A field left empty (nullopt) leaves its widget unchanged.
-// Text fields are always given (possibly empty).
+// What a parameter response says.
 struct ParameterReport
 {
     QString firmware;     // registers 60-64, lineEditAPP
     QString serialNumber; // registers 35-40, lineEditSN
-    QString channel;      // register 13, com_5 (empty for a zero byte)
-    std::optional<QString> repeater;
-    std::optional<QString> power;
-    std::optional<QString> workMode;
-    std::optional<QString> serialBaud;
-    std::optional<QString> modulation;
-    std::optional<QString> protocol;
-    std::optional<QString> airBaud;
+    // Each setting's text; a null text is unknown, and leaves its widget unchanged. The channel
+    // is the register's character as it stands (null for a zero byte). No frequencies: they come
+    // with the channel table.
+    RadioSettings settings;
 };
 
 // Decodes a line classified as Parameters. nullopt when the line holds N + 6 bytes or fewer
-// (too short for its length byte). Registers at N or above count as 0x00. N <= 68: modulation is
-// "LORA" and only air baud codes 0x31 / 0x34 are known; N >= 69: register 65 gives the modulation
-// (0x30 LORA, 0x31 FSK, other: modulation, protocol and air baud unknown) and the air baud rate
-// comes from register 16 (LoRa) or 66 (FSK). The protocol comes from register 8 whenever the
-// modulation is known.
+// (too short for its length byte). Registers at N or above count as 0x00. The radio's generation
+// (by N) says whether it reports its modulation and which air baud codes it knows; without a
+// modulation register the modulation is "LORA". With one, an unknown modulation leaves the
+// settings that depend on it (protocol, air baud rate) unknown, and FSK takes the air baud rate
+// from its own register.
 std::optional<ParameterReport> decodeParameters(const QByteArray &line);
 
-// The report as settings: what it leaves unknown is a null text, and the channel is the register's
-// character as it stands. No frequencies: they come with the channel table.
+// The report's settings.
 RadioSettings reportedSettings(const ParameterReport &report);
 
 // Display texts of a line classified as ChannelTable: whole seven-byte records of the body

@@ -29,17 +29,26 @@ char fsk9600()
 {
     return code(Field::FskAirBaud, "9600");
 }
+int modulationRegister()
+{
+    return tmx9::settingRow(Field::Modulation).reg;
+}
+int fskAirBaudRegister()
+{
+    return tmx9::settingRow(Field::FskAirBaud).reg;
+}
 
 QByteArray defaultBlock()
 {
     QByteArray block(RadioState::kNewBlockLength, '\0');
-    // Registers 9-12 and 18-19 hold what the tool always writes there.
-    const QByteArray afterProtocol = tmx9::encode(Field::Protocol, QStringLiteral("MAC")).mid(1);
-    const QByteArray afterRepeater = tmx9::encode(Field::Repeater, QStringLiteral("enable")).mid(1);
-    block.replace(reg::kProtocol + 1, afterProtocol.size(), afterProtocol);
-    block.replace(reg::kRepeater + 1, afterRepeater.size(), afterRepeater);
-    block[reg::kModulation] = lora();
-    block[reg::kFskAirBaud] = fsk9600();
+    // The registers after a code hold what the tool always writes there; the registers only text
+    // commands change hold their first code.
+    for (const tmx9::Setting &row : tmx9::settingRows())
+        block.replace(row.reg + 1, row.after.size(), row.after);
+    for (const Field field : {Field::Modulation, Field::FskAirBaud}) {
+        const tmx9::Setting &row = tmx9::settingRow(field);
+        block[row.reg] = static_cast<char>(row.codes.first().byte);
+    }
     return block;
 }
 
@@ -83,8 +92,8 @@ void RadioState::setFirmware(Firmware firmware)
         return;
     block_.append(QByteArray(kNewBlockLength - oldSize, '\0'));
     // On a shorter block these registers meant something else.
-    block_[reg::kModulation] = lora();
-    block_[reg::kFskAirBaud] = fsk9600();
+    block_[modulationRegister()] = lora();
+    block_[fskAirBaudRegister()] = fsk9600();
 }
 
 void RadioState::setParameterBlock(const QByteArray &block)
@@ -117,10 +126,10 @@ bool RadioState::write(int startRegister, const QByteArray &data)
 RadioState::CommandOutcome RadioState::applyCommand(const QByteArray &line)
 {
     const std::pair<const char *, std::pair<int, char>> commands[] = {
-        {tmx9::kSetLora, {reg::kModulation, lora()}},
-        {tmx9::kSetFsk, {reg::kModulation, code(Field::Modulation, "FSK")}},
-        {tmx9::kSetAirBaud9600, {reg::kFskAirBaud, fsk9600()}},
-        {tmx9::kSetAirBaud19200, {reg::kFskAirBaud, code(Field::FskAirBaud, "19200")}},
+        {tmx9::kSetLora, {modulationRegister(), lora()}},
+        {tmx9::kSetFsk, {modulationRegister(), code(Field::Modulation, "FSK")}},
+        {tmx9::kSetAirBaud9600, {fskAirBaudRegister(), fsk9600()}},
+        {tmx9::kSetAirBaud19200, {fskAirBaudRegister(), code(Field::FskAirBaud, "19200")}},
     };
     for (const auto &[command, target] : commands) {
         if (!isLine(line, command))
@@ -143,21 +152,17 @@ unsigned char RadioState::reg(int index) const
 
 tmx9::RadioSettings RadioState::settings() const
 {
-    const auto show = [this](tmx9::Field field, int index) {
-        return tmx9::decode(field, reg(index)).value_or(QString());
-    };
     tmx9::RadioSettings settings;
-    settings.modulation = firmware() == Firmware::New ? show(Field::Modulation, reg::kModulation)
-                                                      : QStringLiteral("LORA");
-    settings.protocol = show(Field::Protocol, reg::kProtocol);
-    settings.power = show(Field::Power, reg::kPower);
-    settings.channel = show(Field::Channel, reg::kChannel);
-    settings.airBaud = settings.modulation == QLatin1String("FSK")
-                           ? show(Field::FskAirBaud, reg::kFskAirBaud)
-                           : show(Field::AirBaud, reg::kAirBaud);
-    settings.serialBaud = show(Field::SerialBaud, reg::kSerialBaud);
-    settings.repeater = show(Field::Repeater, reg::kRepeater);
-    settings.workMode = show(Field::WorkMode, reg::kWorkMode);
+    for (const tmx9::Setting &row : tmx9::settingRows())
+        settings.*row.member = tmx9::decode(row.field, reg(row.reg)).value_or(QString());
+    // A radio without the modulation register is in LoRa; under FSK the air baud rate is in the
+    // FSK register.
+    QString &modulation = settings.*tmx9::settingOf(Field::Modulation);
+    if (!tmx9::generationOf(block_.size()).reportsModulation)
+        modulation = tmx9::optionTexts(Field::Modulation).value(0);
+    else if (modulation == QLatin1String("FSK"))
+        settings.*tmx9::settingOf(Field::FskAirBaud) =
+            tmx9::decode(Field::FskAirBaud, reg(fskAirBaudRegister())).value_or(QString());
     for (int channel = 0; channel < kShownChannels; ++channel) {
         const QByteArray record = channels_.mid(channel * kRecordLength, kRecordLength);
         settings.frequencies << tmx9::recordToFrequency(record).value_or(QString());
@@ -168,24 +173,27 @@ tmx9::RadioSettings RadioState::settings() const
 bool RadioState::setSettings(const tmx9::RadioSettings &settings)
 {
     QByteArray data;
-    for (const Field field : tmx9::kParameterFrameFields) {
+    for (const Field field : tmx9::parameterFrameFields()) {
         const QByteArray bytes = tmx9::encode(field, settings.*tmx9::settingOf(field));
         if (bytes.isEmpty())
             return false;
         data += bytes;
     }
 
-    const bool fsk = settings.modulation == QLatin1String("FSK");
-    if (!fsk && settings.modulation != QLatin1String("LORA"))
+    const QString &modulation = settings.*tmx9::settingOf(Field::Modulation);
+    const auto modulationCode = tmx9::registerCode(Field::Modulation, modulation);
+    if (!modulationCode)
         return false;
-    char fskAirBaud = reg(reg::kFskAirBaud);
-    if (const auto code = tmx9::registerCode(Field::FskAirBaud, settings.airBaud))
+    const bool fsk = modulation == QLatin1String("FSK");
+    char fskAirBaud = reg(fskAirBaudRegister());
+    if (const auto code =
+            tmx9::registerCode(Field::FskAirBaud, settings.*tmx9::settingOf(Field::FskAirBaud)))
         fskAirBaud = static_cast<char>(*code);
     else if (fsk)
         return false;
 
-    if (settings.frequencies.size() > kShownChannels ||
-        block_.size() < reg::kWorkMode + data.size())
+    const int first = tmx9::settingRow(tmx9::parameterFrameFields().first()).reg;
+    if (settings.frequencies.size() > kShownChannels || block_.size() < first + data.size())
         return false;
     QByteArray records;
     for (const QString &frequency : settings.frequencies) {
@@ -195,20 +203,21 @@ bool RadioState::setSettings(const tmx9::RadioSettings &settings)
         records += tmx9::frequencyToRecord(*normalized);
     }
 
-    write(reg::kWorkMode, data);
+    write(first, data);
     write(kChannelRegister, records);
     if (firmware() == Firmware::New) {
-        block_[reg::kModulation] = code(Field::Modulation, fsk ? "FSK" : "LORA");
-        block_[reg::kFskAirBaud] = fskAirBaud;
+        block_[modulationRegister()] = static_cast<char>(*modulationCode);
+        block_[fskAirBaudRegister()] = fskAirBaud;
     }
     return true;
 }
 
 int RadioState::serialRate() const
 {
-    if (reg::kSerialBaud >= block_.size())
+    const tmx9::Setting &row = tmx9::settingRow(Field::SerialBaud);
+    if (row.reg >= block_.size())
         return 0;
-    return tmx9::decode(tmx9::Field::SerialBaud, reg(reg::kSerialBaud)).value_or(QString()).toInt();
+    return tmx9::decode(row.field, reg(row.reg)).value_or(QString()).toInt();
 }
 
 QString RadioState::text(int first, int count) const

@@ -25,23 +25,6 @@ const QLatin1String kFirmwareVersionKey("firmwareVersion");
 const QLatin1String kFrequenciesKey("frequencies");
 
 // The registers the settings are written to: the parameter frame's, 7 to 19.
-constexpr int kSettingsEnd = tmx9::reg::kRepeater + 3;
-
-struct SettingKey
-{
-    QLatin1String key;
-    tmx9::Field field;
-};
-const SettingKey kSettingKeys[] = {
-    {QLatin1String("modulation"), tmx9::Field::Modulation},
-    {QLatin1String("protocol"), tmx9::Field::Protocol},
-    {QLatin1String("power"), tmx9::Field::Power},
-    {QLatin1String("channel"), tmx9::Field::Channel},
-    {QLatin1String("airBaud"), tmx9::Field::AirBaud},
-    {QLatin1String("serialBaud"), tmx9::Field::SerialBaud},
-    {QLatin1String("repeater"), tmx9::Field::Repeater},
-    {QLatin1String("workMode"), tmx9::Field::WorkMode},
-};
 
 // Reads one key; every message begins with the key's name.
 class Reader
@@ -151,8 +134,11 @@ bool readSettings(Reader &reader, const QJsonValue &value, RadioState *state)
             QStringLiteral("expected an object, got %1").arg(tmx9::jsonKindName(value)));
     const QJsonObject object = value.toObject();
     QStringList known;
-    for (const SettingKey &setting : kSettingKeys)
+    for (const tmx9::Setting &setting : tmx9::settingRows()) {
         known << setting.key;
+        if (!setting.oldKey.isEmpty())
+            known << setting.oldKey;
+    }
     known << kFrequenciesKey;
     if (!reader.unknownKeys(QStringLiteral("\"settings\": "), object, known))
         return false;
@@ -160,41 +146,59 @@ bool readSettings(Reader &reader, const QJsonValue &value, RadioState *state)
     // What the file leaves out stays as the radio holds it; frequencies only when given.
     tmx9::RadioSettings settings = state->settings();
     settings.frequencies.clear();
-    for (const SettingKey &setting : kSettingKeys) {
-        const QJsonValue text = object.value(setting.key);
-        if (!text.isUndefined() && !reader.text(QStringLiteral("settings.%1").arg(setting.key),
-                                                text, &(settings.*tmx9::settingOf(setting.field))))
+    for (const tmx9::Setting &setting : tmx9::settingRows()) {
+        // Earlier versions wrote some keys otherwise; one of the two, not both.
+        QLatin1String key = setting.key;
+        if (!setting.oldKey.isEmpty() && object.contains(setting.oldKey)) {
+            if (object.contains(setting.key))
+                return reader.fail(QStringLiteral("settings.%1").arg(setting.key),
+                                   QStringLiteral("given also as \"%1\", as earlier versions "
+                                                  "wrote it; give it once")
+                                       .arg(setting.oldKey));
+            key = setting.oldKey;
+        }
+        const QJsonValue text = object.value(key);
+        if (!text.isUndefined() &&
+            !reader.text(QStringLiteral("settings.%1").arg(key), text, &(settings.*setting.member)))
             return false;
     }
     if (object.contains(kFrequenciesKey) &&
         !readFrequencies(reader, object.value(kFrequenciesKey), &settings.frequencies))
         return false;
 
-    if (!reader.blockHolds(kSettingsKey, *state, kSettingsEnd))
+    if (!reader.blockHolds(kSettingsKey, *state, tmx9::parameterFrameEnd()))
         return false;
-    for (const SettingKey &setting : kSettingKeys) {
-        const QString text = settings.*tmx9::settingOf(setting.field);
-        const QStringList options = tmx9::optionTexts(setting.field);
+    for (const tmx9::Setting &setting : tmx9::settingRows()) {
+        const QString text = settings.*setting.member;
+        const QStringList options = tmx9::optionTexts(setting);
         if (options.contains(text))
             continue;
         const QString key = QStringLiteral("settings.%1").arg(setting.key);
         const QString choices = options.join(QStringLiteral(", "));
-        if (!object.contains(setting.key)) // a code outside the table, left from the block
+        if (!object.contains(setting.key) &&
+            (setting.oldKey.isEmpty() || !object.contains(setting.oldKey))) // left from the block
             return reader.fail(key,
                                QStringLiteral("the radio holds none of %1; give one").arg(choices));
         return reader.fail(key, QStringLiteral("\"%1\" is not one of %2").arg(text, choices));
     }
-    const bool fsk = settings.modulation == QLatin1String("FSK");
-    // An older radio has no modulation register to hold it.
-    if (fsk && state->firmware() == Firmware::Old)
-        return reader.fail(QStringLiteral("settings.modulation"),
-                           QStringLiteral("an older radio (fewer than %1 registers) knows only "
-                                          "LORA")
-                               .arg(RadioState::kNewBlockLength));
-    if (fsk != tmx9::isFskAirBaud(settings.airBaud) || !state->setSettings(settings))
-        return reader.fail(QStringLiteral("settings.airBaud"),
-                           QStringLiteral("\"%1\" does not go with modulation \"%2\"")
-                               .arg(settings.airBaud, settings.modulation));
+    // A radio has no register for a setting newer than itself: it keeps the first option.
+    const tmx9::Generation &generation = tmx9::generationOf(state->parameterBlock().size());
+    for (const tmx9::Setting &setting : tmx9::settingRows()) {
+        const QString first = tmx9::optionTexts(setting).value(0);
+        if (generation.registers < setting.sinceRegisters && settings.*setting.member != first)
+            return reader.fail(QStringLiteral("settings.%1").arg(setting.key),
+                               QStringLiteral("an older radio (fewer than %1 registers) knows "
+                                              "only %2")
+                                   .arg(setting.sinceRegisters)
+                                   .arg(first));
+    }
+    const tmx9::Setting &modulation = tmx9::settingRow(tmx9::Field::Modulation);
+    const tmx9::Setting &air = tmx9::settingRow(tmx9::Field::AirBaud);
+    if (!tmx9::ruleProblem(settings).isEmpty() || !state->setSettings(settings))
+        return reader.fail(
+            QStringLiteral("settings.%1").arg(air.key),
+            QStringLiteral("\"%1\" does not go with %2 \"%3\"")
+                .arg(settings.*air.member, modulation.key, settings.*modulation.member));
     return true;
 }
 

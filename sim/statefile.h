@@ -17,8 +17,8 @@ inline constexpr qint64 kMaxStateFileBytes = 1 << 20;
 //   "channelTable": hex text of the 140 bytes of the 20 records
 //   "channelRecords": the same as 140 characters, as earlier versions wrote it (not with
 //                     "channelTable")
-//   "settings": {"modulation", "protocol", "power", "channel", "airBaud", "serialBaud",
-//                "repeater", "workMode": option texts; "frequencies": [up to ten texts, taken
+//   "settings": {a profile's keys of settings, option texts ("channel" as earlier versions
+//                wrote "currentChannel" is read too); "frequencies": [up to ten texts, taken
 //                exactly as a profile's]}
 //   "serialNumber", "firmwareVersion": texts, cut to the registers that hold them
 // False, and `state` unchanged, when a key is unknown or given twice or a value is not usable;

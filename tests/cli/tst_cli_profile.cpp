@@ -74,7 +74,7 @@ private slots:
         QTest::newRow("454.05") << "frequencies[3]" << QJsonValue("454.05") << "";
 
         // Exact case: the window's texts and nothing else.
-        for (const tmx9::ProfileOption &option : tmx9::profileOptions()) {
+        for (const tmx9::Setting &option : tmx9::settingRows()) {
             const QString text = tmx9::optionTexts(option.field).first();
             const QString wrong = text.toLower() != text ? text.toLower() : text + '0';
             QTest::addRow("%s %s", option.key.data(), qPrintable(wrong))

@@ -267,7 +267,7 @@ private slots:
         radio.setSerialNumber("LOG042");
         if (row == "code") {
             QByteArray block = radio.parameterBlock();
-            block[tmx9::reg::kSerialBaud] = char(0x7E);
+            block[tmx9::settingRow(tmx9::Field::SerialBaud).reg] = char(0x7E);
             radio.setParameterBlock(block);
         }
         QVERIFY(radio.start());

@@ -34,12 +34,12 @@ struct Written
 void apply(const QByteArray &bytes, Written *radio)
 {
     const std::pair<const char *, std::pair<int, std::optional<unsigned char>>> commands[] = {
-        {kSetLora, {reg::kModulation, registerCode(Field::Modulation, QStringLiteral("LORA"))}},
-        {kSetFsk, {reg::kModulation, registerCode(Field::Modulation, QStringLiteral("FSK"))}},
+        {kSetLora, {settingRow(Field::Modulation).reg, registerCode(Field::Modulation, QStringLiteral("LORA"))}},
+        {kSetFsk, {settingRow(Field::Modulation).reg, registerCode(Field::Modulation, QStringLiteral("FSK"))}},
         {kSetAirBaud9600,
-         {reg::kFskAirBaud, registerCode(Field::FskAirBaud, QStringLiteral("9600"))}},
+         {settingRow(Field::FskAirBaud).reg, registerCode(Field::FskAirBaud, QStringLiteral("9600"))}},
         {kSetAirBaud19200,
-         {reg::kFskAirBaud, registerCode(Field::FskAirBaud, QStringLiteral("19200"))}},
+         {settingRow(Field::FskAirBaud).reg, registerCode(Field::FskAirBaud, QStringLiteral("19200"))}},
     };
     for (const auto &[command, target] : commands) {
         if (bytes == command) {

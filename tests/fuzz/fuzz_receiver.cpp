@@ -23,7 +23,7 @@ void handle(const QByteArray &line)
         break;
     case LineKind::Parameters:
         if (const auto report = decodeParameters(line))
-            check(report->channel.size() <= 1);
+            check(report->settings.channel.size() <= 1);
         break;
     case LineKind::WriteAck:
     case LineKind::Dropped:

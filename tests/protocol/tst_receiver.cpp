@@ -40,9 +40,10 @@ QByteArray validRecords(int count)
 // Modulation, protocol, air baud, work mode, power, serial baud, repeater, channel, SN, firmware.
 QString summary(const ParameterReport &r)
 {
-    const auto show = [](const std::optional<QString> &text) { return text.value_or("-"); };
-    return QStringList{show(r.modulation), show(r.protocol),   show(r.airBaud),  show(r.workMode),
-                       show(r.power),      show(r.serialBaud), show(r.repeater), r.channel,
+    const auto show = [](const QString &text) { return text.isNull() ? "-" : text; };
+    const RadioSettings &s = r.settings;
+    return QStringList{show(s.modulation), show(s.protocol),   show(s.airBaud),  show(s.workMode),
+                       show(s.power),      show(s.serialBaud), show(s.repeater), s.channel,
                        r.serialNumber,     r.firmware}
         .join('|');
 }

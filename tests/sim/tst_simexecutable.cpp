@@ -195,10 +195,9 @@ void TestSimExecutable::servesUntilTerminated()
     }
     const auto report = tmx9::decodeParameters(lines.at(0));
     QVERIFY(report);
-    QCOMPARE(
-        (QStringList{report->modulation.value_or(QString()), report->airBaud.value_or(QString()),
-                     report->channel, report->serialNumber}),
-        shown);
+    QCOMPARE((QStringList{report->settings.modulation, report->settings.airBaud,
+                          report->settings.channel, report->serialNumber}),
+             shown);
 
     sim.terminate(); // SIGTERM
     QVERIFY(sim.waitForFinished(testwaits::mustHappenMs));
@@ -212,7 +211,7 @@ void TestSimExecutable::servesUntilTerminated()
         QVERIFY2(error.contains(notice) && error.count('\n') == 1, qPrintable(error));
 
     if (!written.isEmpty()) { // the state saved is the radio's after the write
-        QCOMPARE(tmx9::decodeParameters(lines.at(3))->channel, written);
+        QCOMPARE(tmx9::decodeParameters(lines.at(3))->settings.channel, written);
         lines = lines.mid(3);
     }
     if (saved) {

@@ -221,7 +221,7 @@ void TestSimFaults::badChecksumStillDecodes()
     // The tool never checks: the values come through all the same.
     const auto report = tmx9::decodeParameters(client_->lines().at(0));
     QVERIFY(report);
-    QCOMPARE(report->protocol.value_or(QString()), QStringLiteral("Transparent"));
+    QCOMPARE(report->settings.protocol, QStringLiteral("Transparent"));
     QCOMPARE(tmx9::decodeChannelTable(client_->lines().at(1)).size(), 20);
     QCOMPARE(tmx9::classify(client_->lines().at(2)), tmx9::LineKind::WriteAck);
 }

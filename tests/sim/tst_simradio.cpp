@@ -163,13 +163,12 @@ void TestSimRadio::readAnswerDecodesToState()
     QVERIFY(report);
     QCOMPARE(report->serialNumber, QStringLiteral("AB1234"));
     QCOMPARE(report->firmware, QStringLiteral("V9.87"));
-    const QString unknown = QStringLiteral("?");
-    const tmx9::RadioSettings decoded{
-        report->modulation.value_or(unknown), report->protocol.value_or(unknown),
-        report->power.value_or(unknown),      report->channel,
-        report->airBaud.value_or(unknown),    report->serialBaud.value_or(unknown),
-        report->repeater.value_or(unknown),   report->workMode.value_or(unknown),
-        tmx9::decodeChannelTable(channels)};
+    tmx9::RadioSettings decoded = report->settings;
+    for (const tmx9::Setting &row : tmx9::settingRows()) {
+        if (row.field != tmx9::Field::Channel && (decoded.*row.member).isNull())
+            decoded.*row.member = QStringLiteral("?");
+    }
+    decoded.frequencies = tmx9::decodeChannelTable(channels);
     QCOMPARE(decoded.frequencies.size(), 20);
     QCOMPARE(fieldsOf(decoded), fieldsOf(settings) + decoded.frequencies.mid(10));
     QCOMPARE(fieldsOf(radio.settings()), fieldsOf(settings));
@@ -596,7 +595,7 @@ void TestSimRadio::rateChangingWriteSwitchesAfterTheAck()
     QCOMPARE(radio.readRequests(), 1);
     const auto report = tmx9::decodeParameters(client.lines().at(1));
     QVERIFY(report);
-    QCOMPARE(report->serialBaud.value_or(QString()), newRate);
+    QCOMPARE(report->settings.serialBaud, newRate);
 }
 
 QTEST_GUILESS_MAIN(TestSimRadio)

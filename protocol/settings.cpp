@@ -1,0 +1,337 @@
+#include "settings.h"
+
+#include "plans.h"
+#include "registers.h"
+
+#include <algorithm>
+
+namespace tmx9 {
+
+namespace {
+
+QVector<Setting> makeRows()
+{
+    using L = QLatin1String;
+    const QStringList airBauds{"11000", "18000", "6000", "3500", "9600", "19200"};
+    QVector<Setting> rows{
+        {Field::Modulation,
+         L("modulation"),
+         "com_2",
+         "label_4",
+         "Modulation Type",
+         "调制方式",
+         "Modulation",
+         &RadioSettings::modulation,
+         65,
+         {{"LORA", 0x30}, {"FSK", 0x31}},
+         {}},
+        {Field::Protocol,
+         L("protocol"),
+         "com_3",
+         "label_5",
+         "Protocol",
+         "协议类型",
+         "Protocol",
+         &RadioSettings::protocol,
+         8,
+         {{"MAC", 0x31}, {"TT450S", 0x32}, {"Transparent", 0x33}, {"South", 0x34}},
+         {"Transparent", "TT450S", "MAC", "South"},
+         QByteArray("\x32\xFF\xFF\xFF", 4)},
+        {Field::Power,
+         L("power"),
+         "com_4",
+         "label_6",
+         "Power",
+         "功率",
+         "Power",
+         &RadioSettings::power,
+         14,
+         {{"H", 0xFF}, {"L", 0x00}},
+         {}},
+        {Field::Channel,
+         L("currentChannel"),
+         "com_5",
+         "label_7",
+         "Channel",
+         "当前信道",
+         "Current channel",
+         &RadioSettings::channel,
+         13,
+         {{"0", 0x30},
+          {"1", 0x31},
+          {"2", 0x32},
+          {"3", 0x33},
+          {"4", 0x34},
+          {"5", 0x35},
+          {"6", 0x36},
+          {"7", 0x37},
+          {"8", 0x38},
+          {"9", 0x39}},
+         {}},
+        {Field::AirBaud,
+         L("airBaud"),
+         "com_6",
+         "label_8",
+         "Air BaudRate",
+         "空中波特率",
+         "Air baud rate",
+         &RadioSettings::airBaud,
+         16,
+         {{"11000", 0x31}, {"18000", 0x34}, {"6000", 0x40}, {"3500", 0x23}},
+         airBauds},
+        {Field::SerialBaud,
+         L("serialBaud"),
+         "com_7",
+         "label_9",
+         "SerialPort BaudRate",
+         "串口波特率",
+         "Serial baud rate",
+         &RadioSettings::serialBaud,
+         15,
+         {{"115200", 0x35}, {"38400", 0x33}, {"9600", 0x31}, {"19200", 0x32}},
+         {"115200", "38400", "19200", "9600"}},
+        {Field::Repeater,
+         L("repeater"),
+         "com_8",
+         "label_22",
+         "Repeater",
+         "中继",
+         "Repeater",
+         &RadioSettings::repeater,
+         17,
+         {{"disable", 0x00}, {"enable", 0x01}},
+         {},
+         QByteArray("\x01\x01", 2)},
+        {Field::WorkMode,
+         L("workMode"),
+         "com_9",
+         "label_25",
+         "Work Mode",
+         "工作模式",
+         "Work mode",
+         &RadioSettings::workMode,
+         7,
+         {{"TX", 0x30}, {"RX", 0x31}},
+         {}},
+        // Not a profile's: the air baud rate as the FSK register holds it.
+        {Field::FskAirBaud,
+         L(),
+         "com_6",
+         "label_8",
+         "Air BaudRate",
+         "空中波特率",
+         "Air baud rate",
+         &RadioSettings::airBaud,
+         66,
+         {{"9600", 0x30}, {"19200", 0x31}},
+         airBauds},
+    };
+    // The order a parameter response sets the combos in.
+    const Field readOrder[] = {Field::Channel,  Field::Repeater,   Field::Power,
+                               Field::WorkMode, Field::SerialBaud, Field::Modulation,
+                               Field::Protocol, Field::AirBaud};
+    for (Setting &row : rows) {
+        row.readStep = int(std::find(std::begin(readOrder), std::end(readOrder), row.field) -
+                           std::begin(readOrder));
+        switch (row.field) {
+        case Field::Modulation:
+        case Field::FskAirBaud:
+            row.written = false;
+            row.sinceRegisters = kNewerBlockLength;
+            row.rule = kModulationRule;
+            break;
+        case Field::AirBaud:
+            row.rule = kModulationRule;
+            row.codeForOtherTexts = 0x31; // an FSK rate leaves the LoRa register at 11000
+            row.followsModulation = true;
+            break;
+        case Field::Protocol:
+            row.followsModulation = true;
+            break;
+        case Field::WorkMode:
+            row.rule = kModulationRule;
+            row.onlyUnder = "LORA";
+            break;
+        case Field::Power:
+            row.otherCode = "H";
+            break;
+        case Field::Channel:
+            row.readAsCharacter = true;
+            row.oldKey = L("channel");
+            break;
+        default:
+            break;
+        }
+    }
+    return rows;
+}
+
+const QVector<Setting> &allRows()
+{
+    static const QVector<Setting> rows = makeRows();
+    return rows;
+}
+
+} // namespace
+
+const QVector<Setting> &settingRows()
+{
+    static const QVector<Setting> rows = [] {
+        QVector<Setting> rows = allRows();
+        rows.removeLast();
+        return rows;
+    }();
+    return rows;
+}
+
+const Setting &settingRow(Field field)
+{
+    for (const Setting &row : allRows()) {
+        if (row.field == field)
+            return row;
+    }
+    Q_UNREACHABLE();
+}
+
+QString RadioSettings::*settingOf(Field field)
+{
+    return settingRow(field).member;
+}
+
+QVector<Field> readOrder()
+{
+    QVector<const Setting *> rows;
+    for (const Setting &row : settingRows())
+        rows << &row;
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const Setting *a, const Setting *b) { return a->readStep < b->readStep; });
+    QVector<Field> fields;
+    for (const Setting *row : rows)
+        fields << row->field;
+    return fields;
+}
+
+QVector<Field> windowOrder()
+{
+    QVector<Field> fields;
+    for (const Setting &row : settingRows())
+        fields << row.field;
+    return fields;
+}
+
+QVector<Field> parameterFrameFields()
+{
+    QVector<const Setting *> written;
+    for (const Setting &row : settingRows()) {
+        if (row.written)
+            written << &row;
+    }
+    std::sort(written.begin(), written.end(),
+              [](const Setting *a, const Setting *b) { return a->reg < b->reg; });
+    QVector<Field> fields;
+    for (const Setting *row : written)
+        fields << row->field;
+    return fields;
+}
+
+int parameterFrameEnd()
+{
+    int end = 0;
+    for (const Setting &row : settingRows()) {
+        if (row.written)
+            end = std::max(end, row.reg + 1 + int(row.after.size()));
+    }
+    return end;
+}
+
+QStringList optionTexts(const Setting &setting)
+{
+    if (!setting.texts.isEmpty())
+        return setting.texts;
+    QStringList texts;
+    for (const Code &code : setting.codes)
+        texts << QString::fromUtf8(code.text);
+    return texts;
+}
+
+QStringList airBaudRatesOf(const QString &modulation)
+{
+    // From the codes the reader knows, so the rule cannot drift from the register map.
+    const Setting &modulations = settingRow(Field::Modulation);
+    const Setting &rates =
+        settingRow(modulation == QLatin1String(modulations.codes.last().text) ? Field::FskAirBaud
+                                                                              : Field::AirBaud);
+    QStringList texts;
+    for (const QString &text : optionTexts(rates)) {
+        for (const Code &code : rates.codes)
+            if (text == QLatin1String(code.text))
+                texts << text;
+    }
+    return texts;
+}
+
+QString modulationFor(const QString &airBaud)
+{
+    const QVector<Code> &modulations = settingRow(Field::Modulation).codes;
+    return QString::fromUtf8(
+        airBaudRatesOf(QString::fromUtf8(modulations.last().text)).contains(airBaud)
+            ? modulations.last().text
+            : modulations.first().text);
+}
+
+QString ruleProblem(const RadioSettings &settings)
+{
+    const Setting &modulation = settingRow(Field::Modulation);
+    const Setting &air = settingRow(Field::AirBaud);
+    const QString &modulationText = settings.*modulation.member;
+    const QString &airText = settings.*air.member;
+    if (!optionTexts(modulation).contains(modulationText) || !optionTexts(air).contains(airText))
+        return {};
+    const QStringList rates = airBaudRatesOf(modulationText);
+    if (rates.contains(airText))
+        return {};
+    return QStringLiteral("%1: \"%2\" does not go with %3 \"%4\", which takes %5")
+        .arg(air.key, airText, modulation.key, modulationText, rates.join(QStringLiteral(", ")));
+}
+
+const QVector<Generation> &generations()
+{
+    static const QVector<Generation> rows{
+        {"older",
+         "older radio: LoRa only, not reported",
+         kOlderBlockLength,
+         {"11000", "18000"},
+         false,
+         kChannelCount,
+         200.0,
+         500.0},
+        {"newer",
+         nullptr,
+         kNewerBlockLength,
+         {"11000", "18000", "6000", "3500"},
+         true,
+         kChannelCount,
+         200.0,
+         500.0},
+    };
+    return rows;
+}
+
+const Generation &generationOf(int registers)
+{
+    const QVector<Generation> &rows = generations();
+    for (int i = rows.size() - 1; i > 0; --i) {
+        if (registers >= rows.at(i).registers)
+            return rows.at(i);
+    }
+    return rows.first();
+}
+
+bool canReport(const Generation &generation, const Setting &row, const QString &reported)
+{
+    if (generation.registers < row.sinceRegisters)
+        return false;
+    return generation.reportsModulation || row.field != Field::AirBaud || !reported.isNull();
+}
+
+} // namespace tmx9
