@@ -1054,33 +1054,32 @@ private slots:
                      1);
     }
 
-    // The fleet reports every port once and in order, runs no more than its limit at once, and
-    // fails a port whose thread the system refuses instead of waiting for it.
+    // The fleet reports every port once and in order; a port whose thread the system refuses
+    // waits for a running one to end, and fails only when none runs.
     void fleetReportsEveryPortInOrder_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QVector<int>>("refused"); // which starts the system refuses
-        QTest::newRow("more ports than run at once")
-            << tmx9ctl::kMaxPortThreads * 2 + 3 << QVector<int>{};
-        QTest::newRow("some threads refused") << 10 << QVector<int>{0, 4, 9};
-        QTest::newRow("every thread refused") << 3 << QVector<int>{0, 1, 2};
+        QTest::addColumn<QVector<int>>("failing"); // which ports then fail
+        QTest::newRow("many ports") << 200 << QVector<int>{} << QVector<int>{};
+        QTest::newRow("some threads refused") << 10 << QVector<int>{0, 4, 9} << QVector<int>{0};
+        QTest::newRow("every thread refused")
+            << 3 << QVector<int>{0, 1, 2} << QVector<int>{0, 1, 2};
+        // Port 1 waits for port 0, then is refused again with none running.
+        QTest::newRow("refused again once none runs")
+            << 3 << QVector<int>{1, 2, 3} << QVector<int>{1, 2};
     }
 
     void fleetReportsEveryPortInOrder()
     {
         QFETCH(int, count);
         QFETCH(QVector<int>, refused);
+        QFETCH(QVector<int>, failing);
         QStringList ports;
         for (int i = 0; i < count; ++i)
             ports << QString::number(i);
-        std::atomic<int> running{0};
-        std::atomic<int> peak{0};
         const auto job = [&](const QString &, const QString &tag) {
-            const int now = ++running;
-            for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
-            }
             QThread::msleep(2); // long enough for the threads to overlap
-            --running;
             tmx9ctl::PortResult result;
             result.outcome.message = tag;
             return result;
@@ -1095,7 +1094,7 @@ private slots:
             ports, job,
             [&](const QString &port, const tmx9ctl::PortResult &result) {
                 reported << port;
-                const bool failed = refused.contains(port.toInt());
+                const bool failed = failing.contains(port.toInt());
                 if (failed != (result.outcome.status == tmx9ctl::PortUnavailable) ||
                     (!failed && result.outcome.message != port))
                     wrong << port + ": " + result.outcome.message;
@@ -1103,8 +1102,6 @@ private slots:
             start);
         QCOMPARE(reported, ports);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-        QVERIFY(peak <= tmx9ctl::kMaxPortThreads);
-        QVERIFY(refused.size() == count || peak > 1);
     }
 
     void fromTraceRefusals_data()
@@ -1162,14 +1159,14 @@ private slots:
         QTest::newRow("no port") << QStringList{"read"};
         QTest::newRow("no profile") << QStringList{"write", "--port", "P"};
         QTest::newRow("json and out") << QStringList{"read", "--port", "P", "--json", "--out", "f"};
-        QTest::newRow("json, two ports")
-            << QStringList{"read", "--port", "P", "--port", "Q", "--json"};
+        QTest::newRow("out, two ports")
+            << QStringList{"read", "--port", "P", "--port", "Q", "--out", "f"};
         QTest::newRow("no-verify for read") << QStringList{"read", "--port", "P", "--no-verify"};
         QTest::newRow("baud 57600") << QStringList{"read", "--port", "P", "--baud", "57600"};
         QTest::newRow("trace unwritable") << QStringList{"read", "--port", "P", "--trace", "/no/t"};
         QTest::newRow("baud Auto") << QStringList{"read", "--port", "P", "--baud", "Auto"};
-        QTest::newRow("baud auto, JSON, two ports")
-            << QStringList{"read", "--port", "P", "--port", "Q", "--baud", "auto", "--json"};
+        QTest::newRow("baud auto, out, two ports")
+            << QStringList{"read", "--port", "P", "--port", "Q", "--baud", "auto", "--out", "f"};
         QTest::newRow("a port twice") << QStringList{"default", "--port", "P", "--port", "P"};
         QTest::newRow("detect with a baud rate")
             << QStringList{"detect", "--port", "P", "--baud", "auto"};
@@ -1178,7 +1175,7 @@ private slots:
         QTest::newRow("check, no profile") << QStringList{"check", "--port", "P"};
         QTest::newRow("check, no-verify")
             << QStringList{"check", "--port", "P", "--no-verify", "p.json"};
-        QTest::newRow("check, JSON") << QStringList{"check", "--port", "P", "--json", "p.json"};
+        QTest::newRow("check, out") << QStringList{"check", "--port", "P", "--out", "f", "p.json"};
         // Nothing may be written over an input, nor sent to a radio as a trace.
         QTest::newRow("trace over the profile")
             << QStringList{"write", "--port", "P", "--trace", "PROFILE", "PROFILE"};
