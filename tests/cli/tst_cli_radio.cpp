@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -346,6 +347,42 @@ private slots:
         QVERIFY(result.err.startsWith(badPath + ": "));
         if (!alsoFailing.isEmpty())
             return;
+
+        // The same run as one document: each radio in port order, with what its line says.
+        const CtlResult json = ctl(arguments + QStringList{"--json"});
+        QVERIFY2(json.status == status, qPrintable(json.text()));
+        QVERIFY(json.err.contains(result.errLines().constFirst()));
+        const QJsonArray objects = QJsonDocument::fromJson(json.out.toUtf8())["radios"].toArray();
+        QCOMPARE(objects.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject radio = objects[i].toObject();
+            const bool isBad = i == 1;
+            QCOMPARE(radio["port"].toString(), ports.at(i));
+            QCOMPARE(radio["status"].toInt(), isBad ? status : 0);
+            QCOMPARE(radio["statusWord"].toString(), tmx9ctl::statusWord(isBad ? status : 0));
+            if (isBad)
+                QCOMPARE(ports.at(i) + ": " + radio["message"].toString(),
+                         result.errLines().constFirst());
+            const bool gone = isBad && failure == QLatin1String("gone");
+            QCOMPARE(radio["baud"].isNull(), gone);
+            if (command == QLatin1String("read")) {
+                QCOMPARE(radio["configuration"]["serialNumber"].isString(), !gone);
+                continue;
+            }
+            QVERIFY(gone ? radio["backupFile"].isNull()
+                         : QFileInfo::exists(radio["backupFile"].toString()));
+            QCOMPARE(radio["acknowledged"].toBool(),
+                     !gone && !(isBad && failure == QLatin1String("no ack")));
+            QCOMPARE(radio["verified"].toBool(), !isBad);
+            QCOMPARE(radio["differences"].toArray().size(),
+                     isBad && status == tmx9ctl::VerifyMismatch ? 2 : 0);
+        }
+        if (status == tmx9ctl::VerifyMismatch)
+            QCOMPARE(objects[1]["differences"][1].toObject(),
+                     (QJsonObject{{"key", "frequencies[5]"},
+                                  {"profile", "459.0500"},
+                                  {"radio", "400.0000"}}));
+
         if (command == QLatin1String("read")) {
             QCOMPARE(result.out.count("Port  "), 2);
             return;
