@@ -98,6 +98,12 @@ all:
   vars:
     ansible_python_interpreter: /usr/bin/python3
     tmx9ctl: $tmx9ctl
+    # ssh passes no environment: a sanitizer build's tmx9ctl gets its options this way too.
+    radio_environment:
+      TMX9CTL: $tmx9ctl
+      ASAN_OPTIONS: "${ASAN_OPTIONS:-}"
+      LSAN_OPTIONS: "${LSAN_OPTIONS:-}"
+      UBSAN_OPTIONS: "${UBSAN_OPTIONS:-}"
   children:
     site_north:
       hosts:
@@ -122,8 +128,7 @@ cat >radios.yml <<'EOF'
 - name: Every radio holds its site's profile
   hosts: all
   gather_facts: false
-  environment:
-    TMX9CTL: "{{ tmx9ctl }}"
+  environment: "{{ radio_environment }}"
   tasks:
     - name: The radio holds the profile
       tmx9.radio.config:
@@ -137,6 +142,7 @@ cat >info.yml <<'EOF'
 - name: What the radios hold
   hosts: all
   gather_facts: false
+  environment: "{{ radio_environment }}"
   tasks:
     - name: Read the radios
       tmx9.radio.config_info:
