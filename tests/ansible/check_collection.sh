@@ -9,7 +9,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 export HOME=$scratch/home ANSIBLE_HOME=$scratch/ansible ANSIBLE_LOCAL_TEMP=$scratch/ansible/tmp
-export ANSIBLE_CONFIG=$scratch/ansible.cfg ANSIBLE_COLLECTIONS_PATH=$(cd "$collection/../../.." && pwd)
+ANSIBLE_COLLECTIONS_PATH=$(cd "$collection/../../.." && pwd)
+export ANSIBLE_CONFIG=$scratch/ansible.cfg ANSIBLE_COLLECTIONS_PATH
 mkdir -p "$HOME"
 : >"$ANSIBLE_CONFIG"
 

@@ -17,7 +17,8 @@ export HOME=$scratch/home XDG_DATA_HOME=$scratch/data ANSIBLE_HOME=$scratch/ansi
 export ANSIBLE_CONFIG=$scratch/ansible.cfg ANSIBLE_LOCAL_TEMP=$scratch/ansible/tmp
 export ANSIBLE_REMOTE_TEMP=$scratch/remote-tmp ANSIBLE_SSH_CONTROL_PATH_DIR=$scratch/ansible/cp
 export ANSIBLE_COLLECTIONS_PATH=$collections ANSIBLE_NOCOLOR=1
-export ANSIBLE_CALLBACK_PLUGINS=$(cd "$(dirname "$0")" && pwd)/callback ANSIBLE_CALLBACKS_ENABLED=report
+ANSIBLE_CALLBACK_PLUGINS=$(cd "$(dirname "$0")" && pwd)/callback
+export ANSIBLE_CALLBACK_PLUGINS ANSIBLE_CALLBACKS_ENABLED=report
 export ANSIBLE_RETRY_FILES_ENABLED=0 ANSIBLE_PIPELINING=1 ANSIBLE_SSH_ARGS="-o ControlMaster=no"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$ANSIBLE_LOCAL_TEMP" "$ANSIBLE_REMOTE_TEMP"
 : >"$ANSIBLE_CONFIG"
@@ -47,7 +48,7 @@ EOF
 sshd=$(command -v sshd || echo /usr/sbin/sshd)
 [ -x "$sshd" ] || skip "no sshd (openssh-server): scripts/deps.sh test installs it"
 # Root's sshd wants its privilege separation folder, which a booted system makes.
-[ "$(id -u)" -ne 0 ] || [ -d /run/sshd ] || mkdir -p -m 755 /run/sshd
+[ "$(id -u)" -ne 0 ] || [ -d /run/sshd ] || mkdir -m 755 /run/sshd
 "$sshd" -t -f "$keys/sshd_config" 2>"$keys/check.log" || skip "sshd refuses its config: $(cat "$keys/check.log")"
 "$sshd" -D -e -f "$keys/sshd_config" 2>"$keys/sshd.log" &
 radios+=($!)
