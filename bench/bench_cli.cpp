@@ -1,6 +1,6 @@
-// tmx9ctl against simulated radios on pseudo-terminals, in this process: several radios written
-// at once against one, and a search of every rate on a port where no radio answers. Prints rows
-// that continue bench_table's Markdown table (same columns, no header).
+// tmx9ctl against simulated radios on pseudo-terminals, in this process: 6, 128 and 256 radios
+// written at once against one, and a search of every rate on a port where no radio answers. Prints
+// rows that continue bench_table's Markdown table (same columns, no header).
 //
 //   bench_cli [--quick]
 #include "benchfigures.h"
@@ -11,14 +11,22 @@
 #include "tmx9ctl.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Radios simulated in this process, at most; more run as processes of their own.
+constexpr int kInProcess = 8;
 
 struct Run
 {
@@ -57,14 +65,34 @@ QString ms(double value)
     return QStringLiteral("%1 ms").arg(value, 0, 'f', 1);
 }
 
-// Six radios written and verified in one run against one radio, alternating, so that both see
-// the same machine.
-bool fleet(int repetitions)
+// `count` radios written and verified in one run against one radio, alternating, so that both
+// see the same machine. Up to a few radios run in this process; more run as tmx9-sim processes,
+// each with its own serial number, as a real fleet has.
+bool fleet(int count, int repetitions, double goal)
 {
-    constexpr int kRadios = 6;
     std::vector<std::unique_ptr<tmx9sim::SimRadio>> radios;
+    std::vector<std::unique_ptr<QProcess>> processes;
+    QTemporaryDir links;
     QStringList all;
-    for (int i = 0; i < kRadios; ++i) {
+    const auto stop = qScopeGuard([&] {
+        for (auto &process : processes) {
+            process->terminate();
+            process->waitForFinished(5000);
+        }
+    });
+    for (int i = 0; i < count; ++i) {
+        if (count > kInProcess) {
+            const QString link = links.filePath(QStringLiteral("radio%1").arg(i));
+            auto process = std::make_unique<QProcess>();
+            process->start(QStringLiteral(TMX9_SIM),
+                           {QStringLiteral("--quiet"), QStringLiteral("--pace"),
+                            QStringLiteral("115200"), QStringLiteral("--serial-number"),
+                            QStringLiteral("SN%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                            QStringLiteral("--link"), link});
+            processes.push_back(std::move(process));
+            all << QStringLiteral("--port") << link;
+            continue;
+        }
         auto radio = std::make_unique<tmx9sim::SimRadio>();
         radio->setRecordTraffic(false);
         tmx9sim::Faults line;
@@ -75,32 +103,39 @@ bool fleet(int repetitions)
         all << QStringLiteral("--port") << radio->slavePath();
         radios.push_back(std::move(radio));
     }
+    for (int i = 1; !processes.empty() && i < all.size(); i += 2) {
+        QElapsedTimer waited;
+        waited.start();
+        while (!QFileInfo(all[i]).isSymLink() && waited.elapsed() < 30000)
+            QThread::msleep(10);
+        if (!QFileInfo(all[i]).isSymLink())
+            return false;
+    }
     // With the backups a write keeps, in a folder of the benchmark's own.
     QTemporaryDir backups;
     const QStringList defaults{QStringLiteral("default"), QStringLiteral("--backup-dir"),
                                backups.path()};
-    const QStringList one =
-        defaults + QStringList{QStringLiteral("--port"), radios.front()->slavePath()};
-    const QStringList six = defaults + all;
-    QVector<double> single, many;
+    const QStringList one = defaults + QStringList{QStringLiteral("--port"), all[1]};
+    const QStringList many = defaults + all;
+    QVector<double> single, several;
     bool ok = true;
     for (int i = 0; i < repetitions; ++i) {
         const Run a = ctl(one);
-        const Run b = ctl(six);
+        const Run b = ctl(many);
         ok = ok && a.status == 0 && b.status == 0;
         single << a.ms;
-        many << b.ms;
+        several << b.ms;
     }
     const double s = bench::median(single);
-    const double m = bench::median(many);
+    const double m = bench::median(several);
     const double ratio = m / s;
-    row(QStringLiteral("tmx9ctl default, backed up, written and verified: six radios at once, "
-                       "115200 baud "
-                       "(median of %1)")
+    row(QStringLiteral("tmx9ctl default, backed up, written and verified: %1 radios at once, "
+                       "115200 baud (median of %2)")
+            .arg(count)
             .arg(repetitions),
         ms(m), QStringLiteral("one radio: %1").arg(ms(s)),
-        QStringLiteral("%1 times").arg(ratio, 0, 'f', 2), QStringLiteral("at most 1.3 times"),
-        ratio <= 1.3, ok);
+        QStringLiteral("%1 times").arg(ratio, 0, 'f', 2),
+        QStringLiteral("at most %1 times").arg(goal, 0, 'f', 1), ratio <= goal, ok);
     return ok;
 }
 
@@ -147,7 +182,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     std::fprintf(stderr, "tmx9ctl, six radios...\n");
-    bool ok = fleet(quick ? 3 : 9);
+    bool ok = fleet(6, quick ? 3 : 9, 1.3);
+    // Beyond what used to run at once (64): every port on its own thread.
+    std::fprintf(stderr, "tmx9ctl, 128 radios...\n");
+    ok = fleet(128, quick ? 3 : 5, 1.1) && ok;
+    std::fprintf(stderr, "tmx9ctl, 256 radios...\n");
+    ok = fleet(256, quick ? 3 : 5, 1.2) && ok;
     std::fprintf(stderr, "tmx9ctl detect...\n");
     ok = emptyPort(quick ? 3 : 7) && ok;
     std::fflush(stdout);

@@ -74,7 +74,9 @@ const QVector<OptionSpec> &optionTable()
          "auto: find the radio's rate first, as detect does."},
         {Json, "json", nullptr,
          "read: print the configuration as a JSON profile (one port);\n"
-         "detect: print a JSON array, one object per port."},
+         "detect: print a JSON array, one object per port;\n"
+         "write, default, check, read with several ports: print one JSON\n"
+         "document, one object per radio; the text lines go to standard error."},
         {Out, "out", "FILE", "read: save the JSON profile to FILE (one port)."},
         {NoVerify, "no-verify", nullptr, "write, default: do not read back and compare."},
         {BackupDir, "backup-dir", "DIR",
@@ -113,15 +115,17 @@ const QVector<CommandSpec> &commandTable()
          "profile, read it back and compare field by field.\n"
          "A new serial rate is sent last, on its own, once the rest\n"
          "is written and verified at the rate the radio speaks.",
-         Port | Baud | NoVerify | BackupDir | NoBackup, PortRule::Required, true, writeCommand},
+         Port | Baud | Json | NoVerify | BackupDir | NoBackup, PortRule::Required, true,
+         writeCommand},
         {"default", "--port PORT",
          "Keep a backup, write the default configuration, read it\n"
          "back and compare.",
-         Port | Baud | NoVerify | BackupDir | NoBackup, PortRule::Required, false, defaultCommand},
+         Port | Baud | Json | NoVerify | BackupDir | NoBackup, PortRule::Required, false,
+         defaultCommand},
         {"check", "--port PORT PROFILE",
          "Read the configuration and compare it with the profile\n"
          "field by field; nothing is written.",
-         Port | Baud, PortRule::Required, true, checkCommand},
+         Port | Baud | Json, PortRule::Required, true, checkCommand},
         {"detect", "[--port PORT] [--json]",
          "Look for a radio on each port (all that can be opened, or\n"
          "those given) at %1 baud in turn,\n"
@@ -285,9 +289,8 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
         *error = QStringLiteral("--json and --out exclude each other");
         return std::nullopt;
     }
-    if (command->ports != PortRule::Optional && (options.json || isSet(Out)) &&
-        options.ports.size() > 1) {
-        *error = QStringLiteral("--json and --out take one --port: one profile is one radio");
+    if (isSet(Out) && options.ports.size() > 1) {
+        *error = QStringLiteral("--out takes one --port: one profile is one radio");
         return std::nullopt;
     }
     if (command->profile) {

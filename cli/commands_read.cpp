@@ -3,6 +3,7 @@
 
 #include "cappedfile.h"
 #include "fleet.h"
+#include "jsonresults.h"
 #include "messages.h"
 #include "paths.h"
 #include "portlist.h"
@@ -64,6 +65,25 @@ QStringList openablePorts(Reporter &reporter)
     return names;
 }
 
+// What the radio reports that a profile cannot hold: each a failure with status 5.
+QVector<Outcome> configurationProblems(const tmx9::Configuration &configuration)
+{
+    QVector<Outcome> problems;
+    const QStringList undecoded = tmx9::undecodedFields(configuration);
+    if (!undecoded.isEmpty())
+        problems.append({Undecodable, QStringLiteral("the radio reports codes that are none of the "
+                                                     "options for %1: check the radio's firmware, "
+                                                     "or write a profile to set them")
+                                          .arg(undecoded.join(QStringLiteral(", ")))});
+    const QStringList outside = tmx9::frequenciesOutOfRange(configuration);
+    if (!outside.isEmpty())
+        problems.append({Undecodable, QStringLiteral("the radio reports frequencies outside "
+                                                     "200.0000 to 500.0000 MHz for %1: check the "
+                                                     "radio, or write a profile to set them")
+                                          .arg(outside.join(QStringLiteral(", ")))});
+    return problems;
+}
+
 // Shows or saves one radio's configuration as read asks; what the radio reports that a profile
 // cannot hold fails it with status 5, after it was shown. False when --out cannot be written.
 bool showConfiguration(const Options &options, Reporter &reporter, const QString &port,
@@ -84,20 +104,8 @@ bool showConfiguration(const Options &options, Reporter &reporter, const QString
                                         : table(port, configuration) + QLatin1Char('\n'));
         reporter.out().flush();
     }
-    const QStringList undecoded = tmx9::undecodedFields(configuration);
-    if (!undecoded.isEmpty())
-        reporter.fail(port, {Undecodable, QStringLiteral("the radio reports codes that are none "
-                                                         "of the options for %1: check the "
-                                                         "radio's firmware, or write a profile to "
-                                                         "set them")
-                                              .arg(undecoded.join(QStringLiteral(", ")))});
-    const QStringList outside = tmx9::frequenciesOutOfRange(configuration);
-    if (!outside.isEmpty())
-        reporter.fail(port, {Undecodable, QStringLiteral("the radio reports frequencies outside "
-                                                         "200.0000 to 500.0000 MHz for %1: check "
-                                                         "the radio, or write a profile to set "
-                                                         "them")
-                                              .arg(outside.join(QStringLiteral(", ")))});
+    for (const Outcome &problem : configurationProblems(configuration))
+        reporter.fail(port, problem);
     return true;
 }
 
@@ -201,6 +209,12 @@ int readCommand(const Options &options, Reporter &reporter)
     }
     if (!options.fromTrace.isEmpty())
         return readFromTrace(options, reporter);
+    // One profile is one radio; several are one document.
+    std::optional<JsonResults> document;
+    if (options.json && options.ports.size() > 1) {
+        document.emplace(options.command);
+        reporter.keepOutputForDocument();
+    }
     bool unwritable = false;
     forEachPort(
         options.ports,
@@ -208,11 +222,28 @@ int readCommand(const Options &options, Reporter &reporter)
             return readOne(options, reporter.trace(), port, tag);
         },
         [&](const QString &port, const PortResult &result) {
-            if (!result.configuration)
+            if (!result.configuration) {
                 reporter.fail(port, result.outcome);
-            else if (!showConfiguration(options, reporter, port, *result.configuration))
+                if (document)
+                    addReadFacts(document->add(port, result.outcome), result, false);
+            } else if (document) {
+                const QVector<Outcome> problems = configurationProblems(*result.configuration);
+                Outcome outcome{Success, QStringLiteral("read")};
+                for (const Outcome &problem : problems) {
+                    reporter.fail(port, problem);
+                    outcome.status = problem.status;
+                    outcome.message +=
+                        (outcome.message == QLatin1String("read") ? QStringLiteral(", but ")
+                                                                  : QStringLiteral("; ")) +
+                        problem.message;
+                }
+                addReadFacts(document->add(port, outcome), result, false);
+            } else if (!showConfiguration(options, reporter, port, *result.configuration)) {
                 unwritable = true;
+            }
         });
+    if (document)
+        document->print(reporter.out());
     return unwritable ? int(UsageError) : reporter.status();
 }
 
@@ -222,6 +253,11 @@ int checkCommand(const Options &options, Reporter &reporter)
     tmx9::RadioSettings settings;
     if (const auto status = loadProfile(options, reporter, &settings, "no radio was read"))
         return *status;
+    std::optional<JsonResults> document;
+    if (options.json) {
+        document.emplace(options.command);
+        reporter.keepOutputForDocument();
+    }
     forEachPort(
         options.ports,
         [&](const QString &port, const QString &tag) {
@@ -230,19 +266,27 @@ int checkCommand(const Options &options, Reporter &reporter)
         [&](const QString &port, const PortResult &result) {
             if (!result.configuration) {
                 reporter.fail(port, result.outcome);
+                if (document)
+                    addReadFacts(document->add(port, result.outcome), result, true);
                 return;
             }
             const tmx9::Comparison comparison = tmx9::compareConfiguration(
                 settings, *result.configuration, QStringLiteral("profile"));
+            Outcome outcome{Success, QStringLiteral("matches the profile") +
+                                         tmx9::uncheckedNote(comparison)};
             if (comparison.differences.isEmpty()) {
-                reporter.result(port, QStringLiteral("matches the profile") +
-                                          tmx9::uncheckedNote(comparison));
-                return;
+                reporter.result(port, outcome.message);
+            } else {
+                for (const QString &difference : comparison.differences)
+                    reporter.err() << port << ": " << difference << '\n';
+                reporter.failed(port, VerifyMismatch);
+                outcome = {VerifyMismatch, comparison.differences.join(QStringLiteral("; "))};
             }
-            for (const QString &difference : comparison.differences)
-                reporter.err() << port << ": " << difference << '\n';
-            reporter.failed(port, VerifyMismatch);
+            if (document)
+                addReadFacts(document->add(port, outcome), result, true, comparison);
         });
+    if (document)
+        document->print(reporter.out());
     return reporter.status();
 }
 

@@ -3,6 +3,7 @@
 
 #include "cappedfile.h"
 #include "fleet.h"
+#include "jsonresults.h"
 #include "messages.h"
 #include "profile.h"
 #include "trace.h"
@@ -16,6 +17,11 @@ int writeAll(const Options &options, Reporter &reporter, const WriteJob &job)
     if (!options.backup)
         reporter.problem(QStringLiteral("no backup (--no-backup): what the radios hold now is "
                                         "written over unseen"));
+    std::optional<JsonResults> document;
+    if (options.json) {
+        document.emplace(options.command);
+        reporter.keepOutputForDocument();
+    }
     Interruption interruption(reporter.trace());
     // Each backup's line the moment it is saved, whatever the other ports are doing: it is what
     // puts a radio back should the run end early.
@@ -29,15 +35,20 @@ int writeAll(const Options &options, Reporter &reporter, const WriteJob &job)
         },
         [&](const QString &port, const PortResult &result) {
             lines.drain(); // its backup's line before its result
-            if (result.interrupted)
-                reporter.fail(port, {interruption.status(), result.outcome.message});
-            else if (result.outcome.status == Success)
-                reporter.result(port, result.outcome.message);
+            const Outcome outcome = result.interrupted
+                                        ? Outcome{interruption.status(), result.outcome.message}
+                                        : result.outcome;
+            if (outcome.status == Success)
+                reporter.result(port, outcome.message);
             else
-                reporter.fail(port, result.outcome);
+                reporter.fail(port, outcome);
+            if (document)
+                addWriteFacts(document->add(port, outcome), result);
         },
         startThread, &interruption);
     lines.drain();
+    if (document)
+        document->print(reporter.out());
     if (!interruption.isRequested())
         return reporter.status();
     interruption.note();

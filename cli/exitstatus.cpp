@@ -2,6 +2,35 @@
 
 namespace tmx9ctl {
 
+QString statusWord(int status)
+{
+    switch (status) {
+    case Success:
+        return QStringLiteral("success");
+    case UsageError:
+        return QStringLiteral("usage");
+    case InvalidProfile:
+        return QStringLiteral("invalid-profile");
+    case PortUnavailable:
+        return QStringLiteral("port-unavailable");
+    case NoAnswer:
+        return QStringLiteral("no-answer");
+    case Undecodable:
+        return QStringLiteral("undecodable");
+    case NotAcknowledged:
+        return QStringLiteral("not-acknowledged");
+    case VerifyMismatch:
+        return QStringLiteral("differs");
+    case BackupFailed:
+        return QStringLiteral("backup-failed");
+    case 128 + 2:
+        return QStringLiteral("interrupted"); // SIGINT
+    case 128 + 15:
+        return QStringLiteral("terminated"); // SIGTERM
+    }
+    return QStringLiteral("failed");
+}
+
 QString exitStatusHelp()
 {
     return QStringLiteral(

@@ -17,6 +17,9 @@ enum ExitStatus {
     BackupFailed = 8,    // what the radio held could not be read or kept: nothing was sent to it
 };
 
+// The status as one word, for programs (--json): "success", "no-answer", ...
+QString statusWord(int status);
+
 // One line per status, as --help and the README list them.
 QString exitStatusHelp();
 

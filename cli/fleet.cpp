@@ -133,21 +133,22 @@ constexpr qint64 kBytesPerPortThread = 2 << 20;
 
 // Under an address-space limit (ulimit -v), as many port threads at once as fit in half of what
 // is left: Qt does not survive an allocation that fails inside it, so the run must never reach
-// the limit, however many ports it has.
-int portThreadLimit()
+// the limit, however many ports it has. Without one, every port may run at once; a thread the
+// system refuses then waits for another to end.
+int portThreadLimit(int ports)
 {
 #ifdef Q_OS_LINUX
     rlimit limit{};
     if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return kMaxPortThreads;
+        return ports;
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
-        return kMaxPortThreads;
+        return ports;
     const qint64 used = statm.readLine(64).split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
     const qint64 left = qint64(limit.rlim_cur) - used;
-    return int(std::clamp<qint64>(left / 2 / kBytesPerPortThread, 1, kMaxPortThreads));
+    return int(std::clamp<qint64>(left / 2 / kBytesPerPortThread, 1, std::max(ports, 1)));
 #else
-    return kMaxPortThreads;
+    return ports;
 #endif
 }
 
@@ -286,11 +287,12 @@ void forEachPort(const QStringList &ports, const PortJob &job, const PortReport 
         if (reported == count)
             loop.quit();
     };
-    const int atOnce = portThreadLimit();
+    const int atOnce = portThreadLimit(count);
     std::function<void()> startMore = [&] {
         while (started < count && running < atOnce) {
-            const int i = started++;
+            const int i = started;
             if (interruption && interruption->isRequested()) {
+                ++started;
                 results[i].interrupted = true;
                 results[i].outcome.message =
                     QStringLiteral("interrupted before its turn: the radio is untouched");
@@ -309,11 +311,16 @@ void forEachPort(const QStringList &ports, const PortJob &job, const PortReport 
                 startMore();
             });
             if (start(thread)) {
+                ++started;
                 ++running;
                 continue;
             }
-            // A refused thread would never report: it fails here instead.
-            QObject::disconnect(&thread, &QThread::finished, &loop, nullptr);
+            // A refused thread never runs, so never reports. While others run, one of them ends
+            // and gives back what this one needs; with none running, it fails here.
+            threads.pop_back();
+            if (running > 0)
+                return;
+            ++started;
             results[i].outcome = {PortUnavailable,
                                   QStringLiteral("the system cannot start a thread for this port "
                                                  "(too many ports at once, or too little memory); "

@@ -20,10 +20,7 @@ using PortReport = std::function<void(const QString &port, const PortResult &res
 // Starts a port's thread; false if the system refused it.
 using ThreadStart = std::function<bool(QThread &thread)>;
 
-// At most this many ports run at once, so that memory stays bounded however many are given;
-// fewer under an address-space limit (ulimit -v), as fit in half of what is left.
-constexpr int kMaxPortThreads = 64;
-
+// Starts a port's thread with a small stack; false when the system refused it.
 bool startThread(QThread &thread);
 
 class Trace;
@@ -87,11 +84,12 @@ private:
 
 // Runs `job` for every port and calls `report` for each result, on the calling thread, in the
 // order of `ports`. One port runs on the calling thread; several run at the same time, one thread
-// each (up to kMaxPortThreads, the next starting as one ends), because a link's waits block its
-// thread (they run a nested event loop), and one port's waits must not stretch another's. The
-// calling thread meanwhile runs its event loop and reports each port as soon as every port before
-// it is done. A port whose thread the system cannot start is reported as failed at once: nothing
-// was sent to it. `tag` is empty for a lone port, else the port itself, to mark its lines in the
+// each, because a link's waits block its thread (they run a nested event loop), and one port's
+// waits must not stretch another's. Under an address-space limit only as many start at once as
+// fit in half of what is left. A port whose thread the system refuses waits for a running one to
+// end and is tried again; it fails only when none runs (nothing was sent to it). The calling
+// thread meanwhile runs its event loop and reports each port as soon as every port before it is
+// done. `tag` is empty for a lone port, else the port itself, to mark its lines in the
 // shared trace. After `interruption` (if any) is requested, no further port starts (each is
 // reported interrupted and untouched), and the running ports' waits are woken to see it.
 void forEachPort(const QStringList &ports, const PortJob &job, const PortReport &report,

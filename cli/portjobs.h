@@ -36,6 +36,13 @@ struct PortResult
     // write, default: a stop was requested (see Interruption), and the message says where the
     // radio was left
     bool interrupted = false;
+    // write, default: what the message says, for a program to read (--json)
+    QString backupFile;
+    bool acknowledged = false;
+    bool verified = false;
+    int baud = 0; // the rate the radio answered at last, 0 when unknown
+    QVector<tmx9::FieldDifference> differences; // of a read-back that differs
+    QStringList unchecked;                      // what an older radio could not report
 };
 
 // A configuration read back, or why not.

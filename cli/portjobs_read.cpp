@@ -37,6 +37,14 @@ Outcome unreadable(const RadioLink::ReadAnswer &answer, int timeoutMs, int baud)
                              .arg(baud)};
 }
 
+// A port's result that is only an outcome.
+PortResult only(const Outcome &outcome)
+{
+    PortResult result;
+    result.outcome = outcome;
+    return result;
+}
+
 } // namespace
 
 std::optional<Outcome> connectRadio(const Options &options, RadioLink &link, const QString &port,
@@ -84,10 +92,14 @@ PortResult readOne(const Options &options, Trace &trace, const QString &port, co
     trace.note(QStringLiteral("read %1").arg(port), tag);
     RadioLink link(trace, tag);
     if (const auto failure = connectRadio(options, link, port))
-        return {*failure, {}, {}, {}};
+        return only(*failure);
     ReadResult result = readBack(link, tmx9::kReadTimeoutMs);
     link.close();
-    return {result.outcome, std::move(result.configuration), {}, {}};
+    PortResult read = only(result.outcome);
+    read.configuration = std::move(result.configuration);
+    if (read.configuration)
+        read.baud = link.baud();
+    return read;
 }
 
 PortResult detectOne(const Options &, Trace &trace, const QString &port, const QString &tag)
@@ -96,19 +108,18 @@ PortResult detectOne(const Options &, Trace &trace, const QString &port, const Q
     RadioLink link(trace, tag);
     QString error;
     if (!link.open(port, tmx9::kSearchRates[0], &error))
-        return {{PortUnavailable, openMessage(error)}, {}, {}, {}};
+        return only({PortUnavailable, openMessage(error)});
     const auto found = link.search(searchRates(), tmx9::kSearchWaitMs);
     if (link.isLost())
-        return {{PortUnavailable, lostMessage(link)}, {}, {}, {}};
+        return only({PortUnavailable, lostMessage(link)});
     link.close();
     if (!found)
-        return {{NoAnswer, noRadioMessage()}, {}, {}, {}};
+        return only({NoAnswer, noRadioMessage()});
     const auto report = tmx9::decodeParameters(found->parameters);
-    return {{},
-            {},
-            Detected{found->baud, report->serialNumber, report->firmware,
-                     tmx9::declaredLength(found->parameters)},
-            {}};
+    PortResult detected;
+    detected.detected = Detected{found->baud, report->serialNumber, report->firmware,
+                                 tmx9::declaredLength(found->parameters)};
+    return detected;
 }
 
 } // namespace tmx9ctl

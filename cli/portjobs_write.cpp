@@ -29,7 +29,17 @@ struct Progress
     int sent = 0;      // its frames that went out
     int frames = 0;    // of so many
     bool last = false; // it is the write's last plan
+    PortResult facts;  // acknowledged, verified, the rate, the differences: all but the outcome
 };
+
+// Where a write's step leaves its facts: the comparison of a read-back at `baud`.
+void noteReadBack(Progress *progress, const tmx9::Comparison &comparison, int baud)
+{
+    progress->facts.differences = comparison.fields;
+    progress->facts.unchecked = comparison.unchecked;
+    progress->facts.verified = comparison.fields.isEmpty();
+    progress->facts.baud = baud;
+}
 
 // What the radio may hold now, and how to put back what it held.
 QString backupNote(const Progress &progress)
@@ -137,7 +147,11 @@ std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &
         int frames = 0;
         for (const tmx9::PlanStep &step : plan)
             frames += step.bytes.isEmpty() ? 0 : 1;
-        *progress = {progress->backup, true, name, sent, frames, last};
+        progress->touched = true;
+        progress->plan = name;
+        progress->sent = sent;
+        progress->frames = frames;
+        progress->last = last;
     }
     if (link.stopped())
         return Outcome{kStopped, {}};
@@ -150,13 +164,15 @@ std::optional<Outcome> writePass(RadioLink &link, const tmx9::TransmissionPlan &
                                       "on and connected, and the baud rate (--baud, now %1); what "
                                       "it holds now is unknown (tmx9ctl read shows it)")
                            .arg(link.baud())};
+    progress->facts.acknowledged = true;
     return std::nullopt;
 }
 
 // Step: the read-back at the link's rate, compared with what was written. The failure, or
 // nullopt with `comparison` holding what could not be checked.
 std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &written,
-                                  const QString &note, tmx9::Comparison *comparison)
+                                  const QString &note, tmx9::Comparison *comparison,
+                                  Progress *progress)
 {
     if (link.stopped())
         return Outcome{kStopped, {}};
@@ -166,6 +182,7 @@ std::optional<Outcome> verifyPass(RadioLink &link, const tmx9::RadioSettings &wr
                        QStringLiteral("written and acknowledged, but the read-back failed: ") +
                            result.outcome.message + note};
     *comparison = tmx9::compareConfiguration(written, *result.configuration);
+    noteReadBack(progress, *comparison, link.baud());
     if (!comparison->differences.isEmpty())
         return Outcome{VerifyMismatch,
                        QStringLiteral("written and acknowledged, but the radio reports "
@@ -197,7 +214,7 @@ std::optional<ReadResult> readBackAt(RadioLink &link, int rate, Outcome *failure
 // Step: the read-back after the new rate was sent: at the new rate, and at the old one when the
 // radio gave no usable answer there (it may take the new rate only when restarted).
 Outcome verifyNewRate(RadioLink &link, Trace &trace, const QString &tag,
-                      const tmx9::RadioSettings &expected, int oldBaud)
+                      const tmx9::RadioSettings &expected, int oldBaud, Progress *progress)
 {
     const int newBaud = expected.serialBaud.toInt();
     link.wait(kVerifyPauseMs);
@@ -226,6 +243,7 @@ Outcome verifyNewRate(RadioLink &link, Trace &trace, const QString &tag,
     }
     const tmx9::Comparison comparison =
         tmx9::compareConfiguration(expected, *result->configuration);
+    noteReadBack(progress, comparison, speaks);
     if (!comparison.differences.isEmpty())
         return {
             VerifyMismatch,
@@ -254,7 +272,7 @@ Outcome writeAtOneRate(const Options &options, RadioLink &link, const WriteJob &
         return {Success, QStringLiteral("written and acknowledged; not verified (--no-verify)")};
     link.wait(kVerifyPauseMs);
     tmx9::Comparison comparison;
-    if (const auto failure = verifyPass(link, job.expected, {}, &comparison))
+    if (const auto failure = verifyPass(link, job.expected, {}, &comparison, progress))
         return *failure;
     return {Success, verifiedMessage(comparison)};
 }
@@ -287,8 +305,9 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
             QStringLiteral("; its new serial rate was not sent, it still speaks %1 baud")
                 .arg(present);
         tmx9::Comparison comparison;
-        if (const auto failure = verifyPass(link, first, notSent, &comparison))
+        if (const auto failure = verifyPass(link, first, notSent, &comparison, progress))
             return *failure;
+        progress->facts.verified = false; // until the new rate is read back
     }
 
     trace.note(QStringLiteral("second pass: the parameter frame with the new serial rate, %1 baud")
@@ -298,14 +317,14 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
         return {kStopped, {}};
     int sent = 0;
     const int acknowledgements = link.runPlan(passes.newRate, &sent);
-    *progress = {
-        progress->backup,
-        true,
-        QStringLiteral("the second pass (the new serial rate, %1 baud)").arg(newBaud),
-        sent,
+    progress->touched = true;
+    progress->plan = QStringLiteral("the second pass (the new serial rate, %1 baud)").arg(newBaud);
+    progress->sent = sent;
+    progress->frames =
         int(std::count_if(passes.newRate.begin(), passes.newRate.end(),
-                          [](const tmx9::PlanStep &step) { return !step.bytes.isEmpty(); })),
-        true};
+                          [](const tmx9::PlanStep &step) { return !step.bytes.isEmpty(); }));
+    progress->last = true;
+    progress->facts.baud = 0; // it may have switched: only a read-back tells
     if (link.stopped())
         return {kStopped, {}};
     if (link.isLost())
@@ -316,7 +335,7 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
     // A radio that switches before it acknowledges is heard as noise: with a read-back to come,
     // that decides.
     if (options.verify)
-        return verifyNewRate(link, trace, tag, job.expected, present);
+        return verifyNewRate(link, trace, tag, job.expected, present, progress);
     if (acknowledgements == 0)
         return {NotAcknowledged, QStringLiteral("written and acknowledged at %1 baud, but the new "
                                                 "serial rate, %2, was not acknowledged: tmx9ctl "
@@ -339,11 +358,15 @@ PortResult writeOne(const Options &options, Trace &trace, const QString &port, c
     Progress progress;
     // A stop overrides what a step it cut short made of its missing answers.
     const auto stopped = [&](Outcome outcome) {
+        PortResult result = progress.facts;
+        result.backupFile = progress.backup;
+        result.outcome = outcome;
         if (link.stopped() && outcome.status != Success) {
             trace.note(QStringLiteral("stopped: %1").arg(interruptedMessage(progress)), tag);
-            return PortResult{{outcome.status, interruptedMessage(progress)}, {}, {}, true};
+            result.outcome.message = interruptedMessage(progress);
+            result.interrupted = true;
         }
-        return PortResult{outcome, {}, {}, false};
+        return result;
     };
     std::optional<Found> found;
     if (const auto failure = connectRadio(options, link, port, &found))
@@ -351,6 +374,7 @@ PortResult writeOne(const Options &options, Trace &trace, const QString &port, c
     if (options.backup) {
         if (const auto failure = keepBackup(options, link, trace, tag, found, &progress.backup))
             return stopped(*failure);
+        progress.facts.baud = link.baud(); // it answered there
         if (hooks.backupSaved)
             hooks.backupSaved(QStringLiteral("backup saved to %1").arg(progress.backup));
     }

@@ -7,8 +7,9 @@ namespace tmx9ctl {
 
 void Reporter::result(const QString &port, const QString &text)
 {
-    out_ << tmx9::printable(port) << ": " << text << '\n';
-    out_.flush();
+    QTextStream &stream = resultsOnErr_ ? err_ : out_;
+    stream << tmx9::printable(port) << ": " << text << '\n';
+    stream.flush();
 }
 
 void Reporter::fail(const QString &port, const Outcome &outcome)

@@ -30,8 +30,10 @@ public:
     QTextStream &err() { return err_; }
     Trace &trace() { return trace_; }
 
-    // "PORT: text" on standard output.
+    // "PORT: text" on standard output; on standard error once standard output is kept for a
+    // document (--json).
     void result(const QString &port, const QString &text);
+    void keepOutputForDocument() { resultsOnErr_ = true; }
     // "PORT: message" on standard error, and the status if it is the first failure.
     void fail(const QString &port, const Outcome &outcome);
     // The status of a port whose failure lines are already written.
@@ -46,6 +48,7 @@ private:
     QTextStream &err_;
     Trace &trace_;
     int status_ = Success;
+    bool resultsOnErr_ = false;
 };
 
 } // namespace tmx9ctl

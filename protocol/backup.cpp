@@ -43,7 +43,11 @@ std::optional<int> sequenceOf(const QString &stem, const QString &name)
 QVector<std::pair<int, QString>> backupsOf(const QDir &dir, const QString &stem)
 {
     QVector<std::pair<int, QString>> backups;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+    // Only that radio's names, unsorted: a store of many radios is listed by every port's save.
+    const QFileInfoList entries = dir.entryInfoList(
+        {stem + QStringLiteral("-*")},
+        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::NoSort);
+    for (const QFileInfo &entry : entries) {
         const auto sequence = sequenceOf(stem, entry.fileName());
         if (sequence && entry.isFile() && !entry.isSymLink())
             backups.append({*sequence, entry.filePath()});
@@ -52,8 +56,18 @@ QVector<std::pair<int, QString>> backupsOf(const QDir &dir, const QString &stem)
     return backups;
 }
 
-// Ports of one run save at the same time; two radios may carry one serial number.
+// Ports of one run save at the same time; two radios may carry one serial number. The lock covers
+// choosing a number and pruning, not the writing and syncing, so that many ports save at once.
 QMutex saving;
+// The backups this process is writing now, by folder, stem and number: no other of its ports takes
+// that number, and none prunes the file while it is being filled.
+QSet<QString> filling;
+
+QString fillingKey(const QDir &dir, const QString &stem, int sequence)
+{
+    return dir.absolutePath() + QLatin1Char('/') + stem + QLatin1Char('-') +
+           QString::number(sequence);
+}
 // Every backup this process made, by canonical path (an inode number is used again once its file
 // is gone, a path in the store's folder is not): never deleted by it.
 QSet<QString> made;
@@ -113,45 +127,61 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
         *error = QStringLiteral("cannot make the folder %1").arg(folder);
         return std::nullopt;
     }
-    const QMutexLocker lock(&saving);
     const QString stem = backupStem(configuration.serialNumber);
-    const auto existing = backupsOf(dir, stem);
     const QByteArray json = profileJson(configuration);
     // Another process may take the next number first: then the one after it.
     QString path;
-    for (int sequence = existing.isEmpty() ? 1 : existing.last().first + 1; path.isEmpty();
-         ++sequence) {
-        if (sequence > kLastSequence) {
-            *error = QStringLiteral("%1 holds backup number %2 of this radio already: move its "
-                                    "backups elsewhere")
-                         .arg(folder, QString::number(kLastSequence));
-            return std::nullopt;
+    int sequence = 0;
+    while (path.isEmpty()) {
+        QString name;
+        QString key;
+        {
+            const QMutexLocker lock(&saving);
+            if (sequence == 0) {
+                const auto existing = backupsOf(dir, stem);
+                sequence = existing.isEmpty() ? 1 : existing.last().first + 1;
+            }
+            while (filling.contains(fillingKey(dir, stem, sequence)))
+                ++sequence;
+            if (sequence > kLastSequence) {
+                *error = QStringLiteral("%1 holds backup number %2 of this radio already: move "
+                                        "its backups elsewhere")
+                             .arg(folder, QString::number(kLastSequence));
+                return std::nullopt;
+            }
+            name = dir.filePath(backupFileName(configuration.serialNumber, sequence, when));
+            key = fillingKey(dir, stem, sequence);
+            filling.insert(key);
         }
-        const QString name =
-            dir.filePath(backupFileName(configuration.serialNumber, sequence, when));
         QString why;
-        switch (saveNewFile(name, json, &why)) {
+        const NewFileResult result = saveNewFile(name, json, &why);
+        const QMutexLocker lock(&saving);
+        filling.remove(key);
+        switch (result) {
         case NewFileResult::Saved:
             path = name;
+            made.insert(QFileInfo(path).canonicalFilePath());
             break;
         case NewFileResult::Exists:
+            ++sequence;
             break;
         case NewFileResult::Failed:
             *error = QStringLiteral("cannot write %1: %2").arg(name, why);
             return std::nullopt;
         }
     }
-    made.insert(QFileInfo(path).canonicalFilePath());
 
     // An input is kept however it is named: a hard link of a backup is that backup.
     QSet<QString> inputKeys;
     for (const QString &input : inputs)
         inputKeys.insert(fileIdentity(input).key);
+    const QMutexLocker lock(&saving);
     const auto backups = backupsOf(dir, stem);
     int excess = backups.size() - kKeptBackups;
     for (int i = 0; excess > 0 && i < backups.size(); ++i) {
         const QString &backup = backups.at(i).second;
-        if (!made.contains(QFileInfo(backup).canonicalFilePath()) &&
+        if (!filling.contains(fillingKey(dir, stem, backups.at(i).first)) &&
+            !made.contains(QFileInfo(backup).canonicalFilePath()) &&
             !inputKeys.contains(fileIdentity(backup).key)) {
             QFile::remove(backup);
             --excess;

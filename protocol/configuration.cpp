@@ -104,18 +104,24 @@ Comparison compareConfiguration(const RadioSettings &expected, const Configurati
             comparison.unchecked << option.key;
             continue;
         }
-        if (wrote != reports)
+        if (wrote != reports) {
             comparison.differences << QStringLiteral("%1: %2 \"%3\", radio reports %4")
                                           .arg(option.key, expectedAs, wrote, shown(reports));
+            comparison.fields.append({option.key, wrote, reports});
+        }
     }
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const QString wrote =
             normalizeFrequency(expected.frequencies.value(channel)).value_or(QString());
         const QString reports = readBack.settings.frequencies.value(channel);
-        if (wrote != reports)
+        if (wrote != reports) {
             comparison.differences
                 << QStringLiteral("%1: %2 \"%3\", radio reports %4")
                        .arg(frequencyName(channel), expectedAs, wrote, shown(reports));
+            comparison.fields.append(
+                {QStringLiteral("%1[%2]").arg(QLatin1String(kFrequenciesKey)).arg(channel), wrote,
+                 reports});
+        }
     }
     return comparison;
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <optional>
 
 namespace tmx9 {
@@ -29,10 +30,20 @@ QStringList frequenciesOutOfRange(const Configuration &configuration);
 // Empty when it could.
 QStringList unrestorable(const Configuration &configuration);
 
+// One field that differs, for a program to read: the profile's key ("frequencies[3]" for a
+// channel), the text expected and the text the radio reports (null: a code none of the options).
+struct FieldDifference
+{
+    QString key;
+    QString expected;
+    QString reported;
+};
+
 struct Comparison
 {
     QStringList differences; // "key: wrote \"X\", radio reports \"Y\"" (`expectedAs` "wrote")
-    QStringList unchecked;   // keys an older radio cannot report
+    QVector<FieldDifference> fields; // the same differences, field by field
+    QStringList unchecked;           // keys an older radio cannot report
 };
 
 // Field by field, what was written (or what a profile holds) against what the radio reports.

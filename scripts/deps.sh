@@ -14,8 +14,11 @@ case "${1:-build}" in
 build) ;;
 # lintian and appstreamcli (appstream) judge the Debian package. llvm brings llvm-symbolizer, which
 # the fuzz runs' leak checker needs to name Qt's frames in its suppressions.
+# ansible-core runs the collection's playbooks; one host of them is reached through an sshd of the
+# test's own (openssh-server; its service is not needed), with the ssh client.
 test) want+=(clang libclang-rt-dev llvm libbenchmark-dev dpkg-dev desktop-file-utils file
-              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream) ;;
+              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream ansible-core
+              openssh-server openssh-client) ;;
 # Without a CJK font the Chinese texts would be drawn as empty boxes; Xvfb is the X server they
 # are drawn on.
 pictures) want+=(fonts-wqy-microhei file xvfb) ;;

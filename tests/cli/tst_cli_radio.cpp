@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -346,6 +347,42 @@ private slots:
         QVERIFY(result.err.startsWith(badPath + ": "));
         if (!alsoFailing.isEmpty())
             return;
+
+        // The same run as one document: each radio in port order, with what its line says.
+        const CtlResult json = ctl(arguments + QStringList{"--json"});
+        QVERIFY2(json.status == status, qPrintable(json.text()));
+        QVERIFY(json.err.contains(result.errLines().constFirst()));
+        const QJsonArray objects = QJsonDocument::fromJson(json.out.toUtf8())["radios"].toArray();
+        QCOMPARE(objects.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QJsonObject radio = objects[i].toObject();
+            const bool isBad = i == 1;
+            QCOMPARE(radio["port"].toString(), ports.at(i));
+            QCOMPARE(radio["status"].toInt(), isBad ? status : 0);
+            QCOMPARE(radio["statusWord"].toString(), tmx9ctl::statusWord(isBad ? status : 0));
+            if (isBad)
+                QCOMPARE(ports.at(i) + ": " + radio["message"].toString(),
+                         result.errLines().constFirst());
+            const bool gone = isBad && failure == QLatin1String("gone");
+            QCOMPARE(radio["baud"].isNull(), gone);
+            if (command == QLatin1String("read")) {
+                QCOMPARE(radio["configuration"]["serialNumber"].isString(), !gone);
+                continue;
+            }
+            QVERIFY(gone ? radio["backupFile"].isNull()
+                         : QFileInfo::exists(radio["backupFile"].toString()));
+            QCOMPARE(radio["acknowledged"].toBool(),
+                     !gone && !(isBad && failure == QLatin1String("no ack")));
+            QCOMPARE(radio["verified"].toBool(), !isBad);
+            QCOMPARE(radio["differences"].toArray().size(),
+                     isBad && status == tmx9ctl::VerifyMismatch ? 2 : 0);
+        }
+        if (status == tmx9ctl::VerifyMismatch)
+            QCOMPARE(objects[1]["differences"][1].toObject(),
+                     (QJsonObject{{"key", "frequencies[5]"},
+                                  {"profile", "459.0500"},
+                                  {"radio", "400.0000"}}));
+
         if (command == QLatin1String("read")) {
             QCOMPARE(result.out.count("Port  "), 2);
             return;
@@ -1054,33 +1091,32 @@ private slots:
                      1);
     }
 
-    // The fleet reports every port once and in order, runs no more than its limit at once, and
-    // fails a port whose thread the system refuses instead of waiting for it.
+    // The fleet reports every port once and in order; a port whose thread the system refuses
+    // waits for a running one to end, and fails only when none runs.
     void fleetReportsEveryPortInOrder_data()
     {
         QTest::addColumn<int>("count");
         QTest::addColumn<QVector<int>>("refused"); // which starts the system refuses
-        QTest::newRow("more ports than run at once")
-            << tmx9ctl::kMaxPortThreads * 2 + 3 << QVector<int>{};
-        QTest::newRow("some threads refused") << 10 << QVector<int>{0, 4, 9};
-        QTest::newRow("every thread refused") << 3 << QVector<int>{0, 1, 2};
+        QTest::addColumn<QVector<int>>("failing"); // which ports then fail
+        QTest::newRow("many ports") << 200 << QVector<int>{} << QVector<int>{};
+        QTest::newRow("some threads refused") << 10 << QVector<int>{0, 4, 9} << QVector<int>{0};
+        QTest::newRow("every thread refused")
+            << 3 << QVector<int>{0, 1, 2} << QVector<int>{0, 1, 2};
+        // Port 1 waits for port 0, then is refused again with none running.
+        QTest::newRow("refused again once none runs")
+            << 3 << QVector<int>{1, 2, 3} << QVector<int>{1, 2};
     }
 
     void fleetReportsEveryPortInOrder()
     {
         QFETCH(int, count);
         QFETCH(QVector<int>, refused);
+        QFETCH(QVector<int>, failing);
         QStringList ports;
         for (int i = 0; i < count; ++i)
             ports << QString::number(i);
-        std::atomic<int> running{0};
-        std::atomic<int> peak{0};
         const auto job = [&](const QString &, const QString &tag) {
-            const int now = ++running;
-            for (int seen = peak; now > seen && !peak.compare_exchange_weak(seen, now);) {
-            }
             QThread::msleep(2); // long enough for the threads to overlap
-            --running;
             tmx9ctl::PortResult result;
             result.outcome.message = tag;
             return result;
@@ -1095,7 +1131,7 @@ private slots:
             ports, job,
             [&](const QString &port, const tmx9ctl::PortResult &result) {
                 reported << port;
-                const bool failed = refused.contains(port.toInt());
+                const bool failed = failing.contains(port.toInt());
                 if (failed != (result.outcome.status == tmx9ctl::PortUnavailable) ||
                     (!failed && result.outcome.message != port))
                     wrong << port + ": " + result.outcome.message;
@@ -1103,8 +1139,6 @@ private slots:
             start);
         QCOMPARE(reported, ports);
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-        QVERIFY(peak <= tmx9ctl::kMaxPortThreads);
-        QVERIFY(refused.size() == count || peak > 1);
     }
 
     void fromTraceRefusals_data()
@@ -1162,14 +1196,14 @@ private slots:
         QTest::newRow("no port") << QStringList{"read"};
         QTest::newRow("no profile") << QStringList{"write", "--port", "P"};
         QTest::newRow("json and out") << QStringList{"read", "--port", "P", "--json", "--out", "f"};
-        QTest::newRow("json, two ports")
-            << QStringList{"read", "--port", "P", "--port", "Q", "--json"};
+        QTest::newRow("out, two ports")
+            << QStringList{"read", "--port", "P", "--port", "Q", "--out", "f"};
         QTest::newRow("no-verify for read") << QStringList{"read", "--port", "P", "--no-verify"};
         QTest::newRow("baud 57600") << QStringList{"read", "--port", "P", "--baud", "57600"};
         QTest::newRow("trace unwritable") << QStringList{"read", "--port", "P", "--trace", "/no/t"};
         QTest::newRow("baud Auto") << QStringList{"read", "--port", "P", "--baud", "Auto"};
-        QTest::newRow("baud auto, JSON, two ports")
-            << QStringList{"read", "--port", "P", "--port", "Q", "--baud", "auto", "--json"};
+        QTest::newRow("baud auto, out, two ports")
+            << QStringList{"read", "--port", "P", "--port", "Q", "--baud", "auto", "--out", "f"};
         QTest::newRow("a port twice") << QStringList{"default", "--port", "P", "--port", "P"};
         QTest::newRow("detect with a baud rate")
             << QStringList{"detect", "--port", "P", "--baud", "auto"};
@@ -1178,7 +1212,7 @@ private slots:
         QTest::newRow("check, no profile") << QStringList{"check", "--port", "P"};
         QTest::newRow("check, no-verify")
             << QStringList{"check", "--port", "P", "--no-verify", "p.json"};
-        QTest::newRow("check, JSON") << QStringList{"check", "--port", "P", "--json", "p.json"};
+        QTest::newRow("check, out") << QStringList{"check", "--port", "P", "--out", "f", "p.json"};
         // Nothing may be written over an input, nor sent to a radio as a trace.
         QTest::newRow("trace over the profile")
             << QStringList{"write", "--port", "P", "--trace", "PROFILE", "PROFILE"};

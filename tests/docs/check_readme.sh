@@ -35,6 +35,12 @@ declare -A runBy=(
     ["tmx9ctl default --port /dev/ttyUSB0 --trace trace.txt"]=readme_tmx9ctl
     ["tmx9ctl detect --port /dev/ttyUSB0 --port /dev/ttyUSB1"]=readme_tmx9ctl
     ["tmx9ctl read --port /dev/ttyUSB0 --baud auto"]=readme_tmx9ctl
+    ["tmx9ctl write --json --port /dev/ttyUSB0 --port /dev/ttyUSB1 examples/profile.json"]=readme_tmx9ctl
+    ["tmx9ctl check --json --port /dev/ttyUSB0 --port /dev/ttyUSB1 examples/profile.json"]=readme_tmx9ctl
+    # The Ansible manual's playbook runs, with these very commands, against three hosts.
+    ["ansible-playbook -i inventory.yml radios.yml"]=ansible_playbooks
+    ["ansible-playbook -i inventory.yml radios.yml --check --diff"]=ansible_playbooks
+    ["ansible-galaxy collection build ansible/ansible_collections/tmx9/radio"]=ansible_collection
     # The table is the first half of what --receiver prints.
     ["scripts/bench.sh"]=readme_benchmarks
     ["scripts/bench.sh --receiver"]=readme_benchmarks

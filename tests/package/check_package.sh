@@ -101,6 +101,15 @@ completion=$root/usr/share/bash-completion/completions/tmx9ctl
 bash "$source/tests/cli/check_completion.sh" "$completion" >"$scratch/completion.log" ||
     { cat "$scratch/completion.log" >&2; fail "the packaged bash completion"; }
 
+# The Ansible collection, where Debian's ansible finds it, with both modules documented.
+collection=$root/usr/share/ansible/collections/ansible_collections/tmx9/radio
+for module in config config_info; do
+    [ "$(head -n1 "$collection/plugins/modules/$module.py")" = "#!/usr/bin/python3" ] ||
+        fail "collection: plugins/modules/$module.py missing, or not for python3"
+    docs=$(HOME=$scratch ANSIBLE_LOCAL_TEMP=$scratch/ansible ANSIBLE_COLLECTIONS_PATH=$root/usr/share/ansible/collections \
+        ansible-doc "tmx9.radio.$module" 2>&1) && grep -q 'tmx9ctl' <<<"$docs" || fail "ansible-doc tmx9.radio.$module: $docs"
+done
+
 # AppStream: valid, names the desktop entry, and shows the README's pictures.
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 [ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] || fail "expected one metainfo file: ${metainfo[*]}"
