@@ -40,13 +40,17 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 echo "Installing missing packages: ${missing[*]}" >&2
-install=(apt-get install -y --no-install-recommends "${missing[@]}")
+# No package may start a service while it is installed (openssh-server would start a system sshd
+# on every address): unless the system has its own, a policy that refuses, for the installation.
+install=(sh -c 'policy=/usr/sbin/policy-rc.d; own=
+    if [ ! -e "$policy" ]; then printf "#!/bin/sh\nexit 101\n" >"$policy"; chmod 755 "$policy"; own=1; fi
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
+        DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "$@"
+    status=$?; [ -z "$own" ] || rm -f "$policy"; exit $status' sh "${missing[@]}")
 if [ "$(id -u)" -eq 0 ]; then
-    DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    "${install[@]}"
 elif command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
-    sudo DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    sudo DEBIAN_FRONTEND=noninteractive "${install[@]}"
+    sudo "${install[@]}"
 else
     echo "Missing Debian packages. Run this, then try again:" >&2
     echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
