@@ -63,6 +63,9 @@ private:
     void showSettings(const tmx9::RadioSettings &settings,
                       std::initializer_list<tmx9::Field> order);
 
+    // The firmware notes become the accessible descriptions of the settings they concern.
+    void describeSettings();
+
     void refreshPortList();
     void openPort();
     void closePort();
