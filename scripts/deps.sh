@@ -14,11 +14,12 @@ case "${1:-build}" in
 build) ;;
 # lintian and appstreamcli (appstream) judge the Debian package. llvm brings llvm-symbolizer, which
 # the fuzz runs' leak checker needs to name Qt's frames in its suppressions. The screen reader's
-# test reads the window over AT-SPI: a D-Bus session (dbus-daemon), the accessibility bus
-# (at-spi2-core) and its Python client (python3-pyatspi).
+# test reads the window over AT-SPI: a D-Bus session (dbus-daemon, and gdbus from libglib2.0-bin to
+# start its accessibility bus), the accessibility bus (at-spi2-core) and its Python client
+# (python3-pyatspi).
 test) want+=(clang libclang-rt-dev llvm libbenchmark-dev dpkg-dev desktop-file-utils file
-              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream dbus-daemon at-spi2-core
-              python3-pyatspi) ;;
+              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream dbus-daemon libglib2.0-bin
+              at-spi2-core python3-pyatspi) ;;
 # Without a CJK font the Chinese texts would be drawn as empty boxes; Xvfb is the X server they
 # are drawn on.
 pictures) want+=(fonts-wqy-microhei file xvfb) ;;

@@ -8,7 +8,7 @@ set -uo pipefail
 window=$1
 reader=$2
 skip() { echo "SKIP: $*"; exit 77; }
-for tool in Xvfb dbus-daemon /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb dbus-daemon gdbus /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null || skip "$tool is missing (scripts/deps.sh test installs it)"
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is missing"
