@@ -1,11 +1,13 @@
 #include <QApplication>
 
+#include "deferredicons.h"
 #include "displayscaling.h"
 #include "mainwindow.h"
 
 int main(int argc, char *argv[])
 {
     displayscaling::setUp();
+    deferredicons::install();
     QApplication app(argc, argv);
     // Named here rather than taken from the file name: the traffic log's folder goes by it.
     QCoreApplication::setApplicationName(QStringLiteral("tmx9-config"));

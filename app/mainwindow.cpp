@@ -40,6 +40,7 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
     // close click works as usual.
     connect(&serialLine, &serialports::SerialEngine::lost, this, &MainWindow::releaseLostPort);
 
+    describeSettings();
     refreshPortList();
 }
 

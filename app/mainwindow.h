@@ -61,6 +61,9 @@ private:
     // texts, then as many channel edits as `settings` has frequencies.
     void showSettings(const tmx9::RadioSettings &settings, const QVector<tmx9::Field> &order);
 
+    // The firmware notes become the accessible descriptions of the settings they concern.
+    void describeSettings();
+
     void refreshPortList();
     void openPort();
     void closePort();

@@ -1,7 +1,8 @@
 // Side-by-side figures: each measurement and its reference are taken in the same run, so the
 // ratio holds even on a noisy machine. Prints a Markdown table.
 //
-//   bench_table [--quick]      (QT_QPA_PLATFORM=offscreen is used unless set otherwise)
+//   bench_table [--quick] [--startup]   (QT_QPA_PLATFORM=offscreen is used unless set otherwise)
+//   --startup: only the start-up and memory rows
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -389,7 +390,7 @@ void startup(const QString &dir, bool quick, QVector<Row> &rows)
                  QStringLiteral("floor: a bare window at the form's 600x500 size showing one "
                                 "Chinese label: %1")
                      .arg(ms(median(ms_[Floor]))),
-                 times(timeRatio), QStringLiteral("at most 1.3 times"), ok && timeRatio <= 1.3,
+                 times(timeRatio), QStringLiteral("at most 1.15 times"), ok && timeRatio <= 1.15,
                  ok});
     rows.append({QStringLiteral("Peak memory (VmHWM) once shown (median of %1 launches)")
                      .arg(kb[Window].size()),
@@ -461,6 +462,7 @@ int main(int argc, char *argv[])
     serialports::setCandidateSource([] { return QStringList(); });
     QApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    const bool startupOnly = app.arguments().contains(QStringLiteral("--startup"));
     // The window's own debug lines would interleave with the table.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
         if (type != QtDebugMsg && type != QtInfoMsg && !text.contains("propagateSizeHints") &&
@@ -469,7 +471,7 @@ int main(int argc, char *argv[])
     });
 
     QVector<Row> rows;
-    {
+    if (!startupOnly) {
         WindowBench window(quick);
         QString error;
         if (!window.start(&error)) {
@@ -486,8 +488,10 @@ int main(int argc, char *argv[])
     }
     std::fprintf(stderr, "start-up...\n");
     startup(QCoreApplication::applicationDirPath(), quick, rows);
-    std::fprintf(stderr, "receiver...\n");
-    receiverThroughput(rows);
+    if (!startupOnly) {
+        std::fprintf(stderr, "receiver...\n");
+        receiverThroughput(rows);
+    }
 
     printTable(rows);
     // A goal missed is a figure like any other; a measurement that could not be made is an error.

@@ -1,6 +1,7 @@
 // Start-up harness: the configurator's window, built as its main() builds it.
 #include <QApplication>
 
+#include "deferredicons.h"
 #include "mainwindow.h"
 #include "portlist.h"
 #include "shownreporter.h"
@@ -9,6 +10,7 @@ int main(int argc, char *argv[])
 {
     // No port is ever opened here: the listing finds none.
     serialports::setCandidateSource([] { return QStringList(); });
+    deferredicons::install();
     QApplication app(argc, argv);
     MainWindow window;
     ShownReporter reporter(&app);

@@ -3,6 +3,7 @@
 #   scripts/bench.sh            the table
 #   scripts/bench.sh --quick    fewer repetitions
 #   scripts/bench.sh --receiver the table, then the receiver's Google Benchmark figures
+#   scripts/bench.sh --startup  only the start-up and memory rows
 # TMX9_BENCH_BUILD=DIR takes the benchmarks of a build tree already configured (the test suite's)
 # instead of a Release build of their own.
 set -euo pipefail
@@ -11,12 +12,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/deps.sh" test
 
 receiver=0
+startup=0
 args=()
 for arg in "$@"; do
     case "$arg" in
     --receiver) receiver=1 ;;
     --quick) args+=(--quick) ;;
-    *) echo "usage: $0 [--quick] [--receiver]" >&2; exit 2 ;;
+    --startup) startup=1; args+=(--startup) ;;
+    *) echo "usage: $0 [--quick] [--receiver] [--startup]" >&2; exit 2 ;;
     esac
 done
 
@@ -25,7 +28,8 @@ if [ -z "${TMX9_BENCH_BUILD:-}" ]; then
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTMX9_BUILD_TESTS=OFF \
         -DTMX9_BUILD_BENCH=ON >/dev/null
 fi
-targets=(bench_table bench_shown_window bench_shown_bare bench_shown_label bench_cli)
+targets=(bench_table bench_shown_window bench_shown_bare bench_shown_label)
+[ "$startup" -eq 1 ] || targets+=(bench_cli)
 [ "$receiver" -eq 1 ] && targets+=(bench_receiver)
 cmake --build "$build" -j "$(nproc)" --target "${targets[@]}" >/dev/null
 
@@ -34,6 +38,7 @@ export TMX9_LOG_DIR="$build/logs"
 echo "$(date '+%Y-%m-%d'), $(nproc) cores, $(uname -m); figures of one run on this machine"
 echo
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_table" "${args[@]}"
+[ "$startup" -eq 1 ] && exit 0
 "$build/bench/bench_cli" "${args[@]}" # more rows of the same table
 if [ "$receiver" -eq 1 ]; then
     echo

@@ -13,12 +13,14 @@ want=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libqt5seria
 case "${1:-build}" in
 build) ;;
 # lintian and appstreamcli (appstream) judge the Debian package. llvm brings llvm-symbolizer, which
-# the fuzz runs' leak checker needs to name Qt's frames in its suppressions.
-# ansible-core runs the collection's playbooks; one host of them is reached through an sshd of the
-# test's own (openssh-server; its service is not needed), with the ssh client.
+# the fuzz runs' leak checker needs to name Qt's frames in its suppressions. The screen reader's
+# test reads the window over AT-SPI: a D-Bus session (dbus-daemon, and gdbus from libglib2.0-bin to
+# start its accessibility bus), the accessibility bus (at-spi2-core) and its Python client
+# (python3-pyatspi). ansible-core runs the collection's playbooks; one host of them is reached
+# through an sshd of the test's own (openssh-server; its service is not needed), with the client.
 test) want+=(clang libclang-rt-dev llvm libbenchmark-dev dpkg-dev desktop-file-utils file
-              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream ansible-core
-              openssh-server openssh-client) ;;
+              fonts-wqy-microhei xvfb x11-xserver-utils lintian appstream dbus-daemon libglib2.0-bin
+              at-spi2-core python3-pyatspi ansible-core openssh-server openssh-client) ;;
 # Without a CJK font the Chinese texts would be drawn as empty boxes; Xvfb is the X server they
 # are drawn on.
 pictures) want+=(fonts-wqy-microhei file xvfb) ;;

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QProxyStyle>
 #include <QSpacerItem>
 #include <QStatusBar>
 #include <QTest>
+
+#include "deferredicons.h"
 
 #include "windowdriver.h"
 
@@ -316,6 +319,21 @@ private slots:
 
         QTest::keyClicks(driver.edit("lineEditSN"), "any text 1e9!");
         QCOMPARE(driver.edit("lineEditSN")->text(), QStringLiteral("any text 1e9!"));
+    }
+
+    // Last: the application keeps the deferring style from here on, as the program does.
+    void menuBarArrowIsTheStylesLoadedWhenDrawn()
+    {
+        const auto which = QStyle::SP_ToolBarHorizontalExtensionButton;
+        const QString chosen = QApplication::style()->objectName();
+        const QImage arrow = QApplication::style()->standardIcon(which).pixmap(16).toImage();
+        deferredicons::install();
+        auto *style = qobject_cast<QProxyStyle *>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->objectName(), chosen);
+        const QIcon deferred = style->standardIcon(which);
+        QVERIFY(!deferred.isNull());
+        QCOMPARE(deferred.pixmap(16).toImage(), arrow);
     }
 };
 
