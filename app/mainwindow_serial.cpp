@@ -42,7 +42,7 @@ void MainWindow::openPort()
 
     portOpen = 1;
     readBackup.forget();
-    sessionLog.portOpened(serialPort->portName(), serialPort->baudRate());
+    serialLine.noteOpened(serialPort->portName());
     // Whatever reached the port before we listened answers no request of this connection.
     serialLine.dropWaiting();
     connect(serialPort, &QSerialPort::readyRead, this, &MainWindow::Read_Date,

@@ -43,11 +43,6 @@ SessionLog::SessionLog(const QString &folder) : folder_(folder), off_(folder.isE
         setSink([this](const QString &line) { return put(line); });
 }
 
-void SessionLog::portOpened(const QString &port, int baudRate)
-{
-    note(QStringLiteral("opened %1 at %2 baud").arg(port).arg(baudRate));
-}
-
 void SessionLog::portClosed(const QString &port)
 {
     note(QStringLiteral("closed %1").arg(port));

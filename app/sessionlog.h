@@ -24,7 +24,6 @@ public:
 
     explicit SessionLog(const QString &folder = defaultFolder());
 
-    void portOpened(const QString &port, int baudRate);
     void portClosed(const QString &port);
     void deviceGone(const QString &port);
 

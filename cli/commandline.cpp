@@ -68,32 +68,37 @@ const QVector<OptionSpec> &optionTable()
     static const QVector<OptionSpec> options = {
         {Port, "port", "PORT",
          "Serial port, a path (/dev/ttyUSB0) or a name (ttyUSB0). Repeat it to\n"
-         "configure several radios, all at the same time."},
+         "configure several radios, all at the same time.",
+         ValueKind::Port},
         {Baud, "baud", "RATE",
          "Computer-side baud rate: 115200 (default), 4800, 9600, 19200 or 38400;\n"
-         "auto: find the radio's rate first, as detect does."},
+         "auto: find the radio's rate first, as detect does.",
+         ValueKind::Choice, false, &baudChoices()},
         {Json, "json", nullptr,
          "read: print the configuration as a JSON profile (one port);\n"
          "detect: print a JSON array, one object per port;\n"
          "write, default, check, read with several ports: print one JSON\n"
          "document, one object per radio; the text lines go to standard error."},
-        {Out, "out", "FILE", "read: save the JSON profile to FILE (one port)."},
+        {Out, "out", "FILE", "read: save the JSON profile to FILE (one port).", ValueKind::File},
         {NoVerify, "no-verify", nullptr, "write, default: do not read back and compare."},
         {BackupDir, "backup-dir", "DIR",
          "write, default: keep the backups in DIR instead of the user's\n"
-         "tmx9-config/backups folder."},
+         "tmx9-config/backups folder.",
+         ValueKind::Folder},
         {NoBackup, "no-backup", nullptr,
          "write, default: write without reading and keeping what the radio\n"
          "holds first."},
         {FromTrace, "from-trace", "LOG",
          "read: the last configuration read in LOG, the window's traffic log or a\n"
          "--trace file, instead of a radio; opens no port. --port picks one of\n"
-         "the ports the file holds."},
+         "the ports the file holds.",
+         ValueKind::File},
         {BeforeWrite, "before-write", nullptr,
          "read --from-trace: the configuration read last before the first write\n"
          "in LOG, the one that write replaced; refused for a log without a write."},
         {TraceFile, "trace", "FILE",
-         "Log the traffic of both directions to FILE: time, bytes in hex, summary."},
+         "Log the traffic of both directions to FILE: time, bytes in hex, summary.",
+         ValueKind::File, true},
     };
     return options;
 }
@@ -136,11 +141,6 @@ const QVector<CommandSpec> &commandTable()
     return commands;
 }
 
-unsigned traceOption()
-{
-    return TraceFile;
-}
-
 const CommandSpec *findCommand(const QString &name)
 {
     for (const CommandSpec &command : commandTable()) {
@@ -171,64 +171,75 @@ QString helpText()
     return text.arg(searchRatesText()).arg(tmx9::kSearchWaitMs) + exitStatusHelp();
 }
 
-std::optional<Options> parseCommandLine(const QStringList &arguments, QString *error, QString *text)
-{
-    QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-    const QCommandLineOption version(QStringLiteral("version"), QString());
-    parser.addOptions({help, version});
-    std::map<unsigned, QCommandLineOption> given;
-    for (const OptionSpec &spec : optionTable()) {
-        const QCommandLineOption option(QLatin1String(spec.name), QString(),
-                                        spec.valueName ? QLatin1String(spec.valueName) : QString());
-        parser.addOption(option);
-        given.emplace(spec.id, option);
-    }
-    if (!parser.parse(arguments)) {
-        *error = parser.errorText();
-        return std::nullopt;
-    }
-    if (parser.isSet(help)) {
-        *text = helpText();
-        return std::nullopt;
-    }
-    if (parser.isSet(version)) {
-        *text = QStringLiteral("tmx9ctl %1\n").arg(QStringLiteral(PROJECT_VERSION));
-        return std::nullopt;
-    }
-    const auto isSet = [&](unsigned id) { return parser.isSet(given.at(id)); };
-    const auto value = [&](unsigned id) { return parser.value(given.at(id)); };
+namespace {
 
-    QStringList positional = parser.positionalArguments();
-    if (positional.isEmpty()) {
+using Given = std::map<unsigned, QCommandLineOption>;
+
+// The command named first, or nullptr with `error` set.
+const CommandSpec *commandOf(QStringList *positional, Options *options, QString *error)
+{
+    if (positional->isEmpty()) {
         *error = QStringLiteral("no command given");
-        return std::nullopt;
+        return nullptr;
     }
-    Options options;
-    options.command = positional.takeFirst();
-    const CommandSpec *command = findCommand(options.command);
+    options->command = positional->takeFirst();
+    const CommandSpec *command = findCommand(options->command);
     if (!command) {
         QStringList names;
         for (const CommandSpec &spec : commandTable())
             names << QLatin1String(spec.name);
         *error = QStringLiteral("unknown command %1; the commands are %2")
-                     .arg(tmx9::quoted(options.command), names.join(QStringLiteral(", ")));
-        return std::nullopt;
+                     .arg(tmx9::quoted(options->command), names.join(QStringLiteral(", ")));
     }
+    return command;
+}
 
-    // Options that mean nothing to the command are refused rather than ignored.
+// What every option's row says: it applies to the command, it is given once, a choice is one of
+// its choices. The first broken rule, or an empty text.
+QString optionRules(const QCommandLineParser &parser, const Given &given,
+                    const CommandSpec &command, bool fromTrace)
+{
     for (const OptionSpec &spec : optionTable()) {
-        if (isSet(spec.id) && !(command->options & spec.id) && spec.id != TraceFile) {
-            *error = QStringLiteral("--%1 does not apply to %2")
-                         .arg(QLatin1String(spec.name), options.command);
-            return std::nullopt;
-        }
+        const QCommandLineOption &option = given.at(spec.id);
+        const QString name = QLatin1String(spec.name);
+        if (parser.isSet(option) && !(command.options & spec.id) && !spec.everyCommand)
+            return QStringLiteral("--%1 does not apply to %2")
+                .arg(name, QLatin1String(command.name));
         // The last of two values would be taken silently; only --port names several things.
-        if (spec.valueName && spec.id != Port && parser.values(given.at(spec.id)).size() > 1) {
-            *error = QStringLiteral("--%1 is given twice").arg(QLatin1String(spec.name));
-            return std::nullopt;
+        if (spec.valueName && spec.kind != ValueKind::Port && parser.values(option).size() > 1)
+            return QStringLiteral("--%1 is given twice").arg(name);
+    }
+    if (parser.isSet(given.at(BeforeWrite)) && !fromTrace)
+        return QStringLiteral("--before-write needs --from-trace LOG: it picks a read of a log");
+    for (const OptionSpec &spec : optionTable()) {
+        const QCommandLineOption &option = given.at(spec.id);
+        const QString value = parser.value(option);
+        if (spec.kind == ValueKind::Choice && parser.isSet(option)) {
+            if (fromTrace) // a log has no line to set
+                return QStringLiteral("--%1 does not apply to %2 --from-trace")
+                    .arg(QLatin1String(spec.name), QLatin1String(command.name));
+            if (!spec.choices->contains(value))
+                return QStringLiteral("--%1: %2 is not one of %3")
+                    .arg(QLatin1String(spec.name), tmx9::quoted(value),
+                         spec.choices->join(QStringLiteral(", ")));
         }
     }
+    for (const OptionSpec &spec : optionTable()) {
+        const bool named = spec.kind == ValueKind::File || spec.kind == ValueKind::Folder;
+        if (named && parser.isSet(given.at(spec.id)) && parser.value(given.at(spec.id)).isEmpty())
+            return QStringLiteral("--%1 needs a %2")
+                .arg(QLatin1String(spec.name), spec.kind == ValueKind::Folder
+                                                   ? QStringLiteral("folder name")
+                                                   : QStringLiteral("file name"));
+    }
+    return {};
+}
+
+Options optionsOf(const QCommandLineParser &parser, const Given &given)
+{
+    const auto isSet = [&](unsigned id) { return parser.isSet(given.at(id)); };
+    const auto value = [&](unsigned id) { return parser.value(given.at(id)); };
+    Options options;
     options.ports = parser.values(given.at(Port));
     options.json = isSet(Json);
     options.outPath = value(Out);
@@ -237,81 +248,87 @@ std::optional<Options> parseCommandLine(const QStringList &arguments, QString *e
     options.backup = !isSet(NoBackup);
     options.backupDir = value(BackupDir);
     options.fromTrace = value(FromTrace);
-    const bool fromTrace = isSet(FromTrace);
     options.beforeWrite = isSet(BeforeWrite);
-    if (options.beforeWrite && !fromTrace) {
-        *error = QStringLiteral("--before-write needs --from-trace LOG: it picks a read of a log");
-        return std::nullopt;
-    }
+    options.autoBaud = value(Baud) == QLatin1String("auto");
+    if (isSet(Baud) && !options.autoBaud)
+        options.baud = value(Baud).toInt();
+    return options;
+}
 
-    if (isSet(Baud)) {
-        if (fromTrace) {
-            *error =
-                QStringLiteral("--baud does not apply to %1 --from-trace").arg(options.command);
-            return std::nullopt;
-        }
-        if (!baudChoices().contains(value(Baud))) {
-            *error = QStringLiteral("--baud: %1 is not one of %2")
-                         .arg(tmx9::quoted(value(Baud)), baudChoices().join(QStringLiteral(", ")));
-            return std::nullopt;
-        }
-        options.autoBaud = value(Baud) == QLatin1String("auto");
-        if (!options.autoBaud)
-            options.baud = value(Baud).toInt();
+// The rules between options, and the ports and the profile; the first broken, or empty.
+QString commandRules(const QCommandLineParser &parser, const Given &given,
+                     const CommandSpec &command, QStringList *positional, Options *options)
+{
+    const auto isSet = [&](unsigned id) { return parser.isSet(given.at(id)); };
+    const bool fromTrace = isSet(FromTrace);
+    QString error;
+    if (isSet(BackupDir) && isSet(NoBackup))
+        return QStringLiteral("--backup-dir and --no-backup exclude each other");
+    if (command.ports == PortRule::Optional && options->ports.isEmpty())
+        options->portsNamed = false;
+    else if (command.ports == PortRule::Required && options->ports.isEmpty() && !fromTrace)
+        return QStringLiteral("%1 needs --port PORT").arg(options->command);
+    if (fromTrace && options->ports.size() > 1)
+        return QStringLiteral("--from-trace takes one --port: the port of the log to read");
+    if (!fromTrace && !identifyPorts(options, &error))
+        return error;
+    if (options->json && isSet(Out))
+        return QStringLiteral("--json and --out exclude each other");
+    if (isSet(Out) && options->ports.size() > 1)
+        return QStringLiteral("--out takes one --port: one profile is one radio");
+    if (command.profile) {
+        if (positional->size() != 1)
+            return QStringLiteral("%1 needs exactly one profile file").arg(options->command);
+        options->profilePath = positional->takeFirst();
+        if (options->profilePath.isEmpty())
+            return QStringLiteral("%1 needs a profile file name, not an empty text")
+                .arg(options->command);
     }
-    for (const OptionSpec &spec : optionTable()) {
-        if (spec.valueName && isSet(spec.id) && value(spec.id).isEmpty() && spec.id != Port) {
-            *error = QStringLiteral("--%1 needs a %2")
-                         .arg(QLatin1String(spec.name), spec.id == BackupDir
-                                                            ? QStringLiteral("folder name")
-                                                            : QStringLiteral("file name"));
-            return std::nullopt;
-        }
-    }
-    if (isSet(BackupDir) && isSet(NoBackup)) {
-        *error = QStringLiteral("--backup-dir and --no-backup exclude each other");
-        return std::nullopt;
-    }
-
-    if (command->ports == PortRule::Optional && options.ports.isEmpty())
-        options.portsNamed = false;
-    else if (command->ports == PortRule::Required && options.ports.isEmpty() && !fromTrace) {
-        *error = QStringLiteral("%1 needs --port PORT").arg(options.command);
-        return std::nullopt;
-    }
-    if (fromTrace && options.ports.size() > 1) {
-        *error = QStringLiteral("--from-trace takes one --port: the port of the log to read");
-        return std::nullopt;
-    }
-    if (!fromTrace && !identifyPorts(&options, error))
-        return std::nullopt;
-    if (options.json && isSet(Out)) {
-        *error = QStringLiteral("--json and --out exclude each other");
-        return std::nullopt;
-    }
-    if (isSet(Out) && options.ports.size() > 1) {
-        *error = QStringLiteral("--out takes one --port: one profile is one radio");
-        return std::nullopt;
-    }
-    if (command->profile) {
-        if (positional.size() != 1) {
-            *error = QStringLiteral("%1 needs exactly one profile file").arg(options.command);
-            return std::nullopt;
-        }
-        options.profilePath = positional.takeFirst();
-        if (options.profilePath.isEmpty()) {
-            *error = QStringLiteral("%1 needs a profile file name, not an empty text")
-                         .arg(options.command);
-            return std::nullopt;
-        }
-    }
-    if (!positional.isEmpty()) {
-        *error =
-            QStringLiteral("unexpected argument %1").arg(tmx9::quoted(positional.constFirst()));
-        return std::nullopt;
-    }
+    if (!positional->isEmpty())
+        return QStringLiteral("unexpected argument %1").arg(tmx9::quoted(positional->constFirst()));
     // Before anything is opened: no output may be written over an input.
-    if (!checkOutputs(options, error))
+    return checkOutputs(*options, &error) ? QString() : error;
+}
+
+} // namespace
+
+std::optional<Options> parseCommandLine(const QStringList &arguments, QString *error, QString *text)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+    const QCommandLineOption version(QStringLiteral("version"), QString());
+    parser.addOptions({help, version});
+    Given given;
+    for (const OptionSpec &spec : optionTable()) {
+        const QCommandLineOption option(QLatin1String(spec.name), QString(),
+                                        spec.valueName ? QLatin1String(spec.valueName) : QString());
+        parser.addOption(option);
+        given.emplace(spec.id, option);
+    }
+    if (!parser.parse(arguments)) {
+        // Qt ends its sentence with a period; the caller goes on with "; see --help".
+        *error = parser.errorText();
+        if (error->endsWith(QLatin1Char('.')))
+            error->chop(1);
+        return std::nullopt;
+    }
+    if (parser.isSet(help) || parser.isSet(version)) {
+        *text =
+            parser.isSet(help) ? helpText() : QStringLiteral("tmx9ctl %1\n").arg(PROJECT_VERSION);
+        return std::nullopt;
+    }
+    QStringList positional = parser.positionalArguments();
+    Options named;
+    const CommandSpec *command = commandOf(&positional, &named, error);
+    if (!command)
+        return std::nullopt;
+    *error = optionRules(parser, given, *command, parser.isSet(given.at(FromTrace)));
+    if (!error->isEmpty())
+        return std::nullopt;
+    Options options = optionsOf(parser, given);
+    options.command = named.command;
+    *error = commandRules(parser, given, *command, &positional, &options);
+    if (!error->isEmpty())
         return std::nullopt;
     return options;
 }

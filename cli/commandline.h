@@ -18,12 +18,24 @@ enum class PortRule {
     Optional, // none: every port that can be opened
 };
 
+// What an option's value is: the completion offers it, and the usage errors name it.
+enum class ValueKind {
+    None, // a flag
+    Port, // a serial port; the only option that may be repeated
+    File,
+    Folder,
+    Choice, // one of the option's choices
+};
+
 struct OptionSpec
 {
     unsigned id;           // one bit
     const char *name;      // without the dashes
     const char *valueName; // null: a flag
     const char *help;      // --help's lines, already broken
+    ValueKind kind = ValueKind::None;
+    bool everyCommand = false;       // taken by every command, whatever its table says
+    const QStringList *choices = {}; // ValueKind::Choice: the values it takes
 };
 
 struct CommandSpec
@@ -38,8 +50,6 @@ struct CommandSpec
 };
 
 const QVector<OptionSpec> &optionTable();
-// The id of --trace, which every command takes.
-unsigned traceOption();
 // --baud's values: the computer-side rates, and auto.
 const QStringList &baudChoices();
 const QVector<CommandSpec> &commandTable();

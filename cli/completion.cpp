@@ -10,19 +10,62 @@ QString bashCompletion()
         commands << QLatin1String(command.name);
         QStringList options;
         for (const OptionSpec &option : optionTable()) {
-            if ((command.options & option.id) || option.id == traceOption())
+            if ((command.options & option.id) || option.everyCommand)
                 options << QStringLiteral("--") + QLatin1String(option.name);
         }
         perCommand += QStringLiteral("        %1) options=\"%2\"; profile=%3 ;;\n")
                           .arg(QLatin1String(command.name), options.join(QLatin1Char(' ')),
                                command.profile ? QStringLiteral("1") : QStringLiteral("0"));
     }
+    // What follows an option that takes a value, by the kind of its value.
     QStringList valued;
+    QString values;
     for (const OptionSpec &option : optionTable()) {
-        if (option.valueName)
-            valued << QStringLiteral("--") + QLatin1String(option.name);
+        if (!option.valueName)
+            continue;
+        const QString name = QStringLiteral("--") + QLatin1String(option.name);
+        valued << name;
+        switch (option.kind) {
+        case ValueKind::Port:
+            values += QStringLiteral(
+                          "    %1)\n"
+                          "        COMPREPLY=($(compgen -W \"$(_tmx9ctl_ports)\" -- \"$cur\"))\n"
+                          "        # A path of one's own, such as a link to a simulated radio.\n"
+                          "        if [[ $cur == */* ]]; then\n"
+                          "            compopt -o filenames 2>/dev/null\n"
+                          "            COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
+                          "        fi\n"
+                          "        return ;;\n")
+                          .arg(name);
+            break;
+        case ValueKind::Choice:
+            values +=
+                QStringLiteral("    %1) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n")
+                    .arg(name, option.choices->join(QLatin1Char(' ')));
+            break;
+        case ValueKind::Folder:
+        case ValueKind::File:
+        case ValueKind::None:
+            break;
+        }
     }
-    const QStringList &rates = baudChoices();
+    QStringList folders;
+    QStringList files;
+    for (const OptionSpec &option : optionTable()) {
+        if (option.kind == ValueKind::Folder)
+            folders << QStringLiteral("--") + QLatin1String(option.name);
+        else if (option.kind == ValueKind::File)
+            files << QStringLiteral("--") + QLatin1String(option.name);
+    }
+    values += QStringLiteral("    %1)\n"
+                             "        compopt -o filenames 2>/dev/null\n"
+                             "        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
+                             "        return ;;\n"
+                             "    %2)\n"
+                             "        compopt -o filenames 2>/dev/null\n"
+                             "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+                             "        return ;;\n")
+                  .arg(folders.join(QLatin1Char('|')), files.join(QLatin1Char('|')));
     return QStringLiteral(
                "# bash completion for tmx9ctl, made from its command table when it was built.\n"
                "\n"
@@ -50,23 +93,7 @@ QString bashCompletion()
                "        esac\n"
                "    done\n"
                "    case $prev in\n"
-               "    --port)\n"
-               "        COMPREPLY=($(compgen -W \"$(_tmx9ctl_ports)\" -- \"$cur\"))\n"
-               "        # A path of one's own, such as a link to a simulated radio.\n"
-               "        if [[ $cur == */* ]]; then\n"
-               "            compopt -o filenames 2>/dev/null\n"
-               "            COMPREPLY+=($(compgen -f -- \"$cur\"))\n"
-               "        fi\n"
-               "        return ;;\n"
-               "    --baud) COMPREPLY=($(compgen -W \"%2\" -- \"$cur\")); return ;;\n"
-               "    --backup-dir)\n"
-               "        compopt -o filenames 2>/dev/null\n"
-               "        COMPREPLY=($(compgen -d -- \"$cur\"))\n"
-               "        return ;;\n"
-               "    %1)\n"
-               "        compopt -o filenames 2>/dev/null\n"
-               "        COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-               "        return ;;\n"
+               "%2"
                "    esac\n"
                "    if [[ -z $command ]]; then\n"
                "        if [[ $cur == -* ]]; then\n"
@@ -88,8 +115,7 @@ QString bashCompletion()
                "    fi\n"
                "}\n"
                "complete -F _tmx9ctl tmx9ctl\n")
-        .arg(valued.join(QLatin1Char('|')), rates.join(QLatin1Char(' ')),
-             commands.join(QLatin1Char(' ')), perCommand);
+        .arg(valued.join(QLatin1Char('|')), values, commands.join(QLatin1Char(' ')), perCommand);
 }
 
 } // namespace tmx9ctl

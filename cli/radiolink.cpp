@@ -41,8 +41,7 @@ bool RadioLink::open(const QString &port, int baud, QString *error)
     }
     baud_ = baud;
     lostReason_.clear();
-    trace_.note(QStringLiteral("opened %1 at %2 baud, 8N1, no flow control").arg(port).arg(baud),
-                tag_);
+    engine_.noteOpened(port, QStringLiteral("8N1, no flow control"));
 
     // What a radio sent before we listened belongs to no request of ours.
     wait(kSettleMs);

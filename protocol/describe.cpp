@@ -66,6 +66,22 @@ QString tagTraceLine(const QString &line, const QString &tag)
     return tag.isEmpty() ? line : QStringLiteral("%1  [%2]").arg(line, tag);
 }
 
+QString openedNote(const QString &port, int baud, const QString &more)
+{
+    QString note = QStringLiteral("opened %1 at %2 baud").arg(port).arg(baud);
+    return more.isEmpty() ? note : note + QStringLiteral(", ") + more;
+}
+
+std::optional<QString> portOfOpenedNote(const QString &line)
+{
+    static const QRegularExpression note(
+        QStringLiteral("^-- (?:.+?: )?opened (.+) at [0-9]+ baud(?:,.*)?$"));
+    const QRegularExpressionMatch match = note.match(line);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
 QString discardedSummary()
 {
     return QStringLiteral("no CR LF, discarded");

@@ -28,6 +28,11 @@ QString formatTraceLine(Direction direction, qint64 timeNs, const QByteArray &by
 QString formatTraceNote(const QString &text, const QString &tag = {});
 QString tagTraceLine(const QString &line, const QString &tag);
 
+// The note that a port was opened, "opened PORT at N baud", with ", MORE" after it when given;
+// and the port such a note names, as a trace line "-- text" or "-- tag: text".
+QString openedNote(const QString &port, int baud, const QString &more = {});
+std::optional<QString> portOfOpenedNote(const QString &line);
+
 // The summary of bytes from the radio that never formed a line.
 QString discardedSummary();
 

@@ -13,19 +13,6 @@ namespace {
 
 constexpr int kBodyOffset = 6;
 
-// The port a note says was opened: "opened PORT at N baud", as the window writes it, with
-// ", 8N1, no flow control" after it as tmx9ctl writes it, and "TAG: " before it in a trace of
-// several ports.
-std::optional<QString> openedPort(const QString &line)
-{
-    static const QRegularExpression note(
-        QStringLiteral("^-- (?:.+?: )?opened (.+) at [0-9]+ baud(?:,.*)?$"));
-    const QRegularExpressionMatch match = note.match(line);
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
-}
-
 bool isFromRadio(const PortEntry &line)
 {
     return line.entry.direction == Direction::FromRadio;
@@ -120,7 +107,7 @@ QVector<PortEntry> parseTrace(const QByteArray &text)
         if (auto entry = trafficLine(line)) {
             const QString tag = entry->tag;
             entries.append({std::move(*entry), tag.isEmpty() ? port : tag});
-        } else if (const auto opened = openedPort(line)) {
+        } else if (const auto opened = portOfOpenedNote(line)) {
             port = *opened;
         }
     }

@@ -49,6 +49,12 @@ SerialEngine::Opening SerialEngine::open(const QString &name, int baud)
     return {Opening::Status::Open, {}};
 }
 
+void SerialEngine::noteOpened(const QString &port, const QString &more)
+{
+    if (traffic_)
+        traffic_->note(tmx9::openedNote(port, port_.baudRate(), more), tag_);
+}
+
 void SerialEngine::dropWaiting()
 {
     port_.clear(QSerialPort::Input);

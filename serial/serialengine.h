@@ -48,6 +48,9 @@ public:
     // starts reception: on Windows a port reads only after a "data arrived" event or a read of
     // ours, and Wine never reports that event for a pseudo-terminal.
     void dropWaiting();
+    // Notes in the traffic that the line is open as `port`, at the rate it has ("opened PORT at
+    // N baud, MORE"): the note a trace's reader finds the port by.
+    void noteOpened(const QString &port, const QString &more = {});
 
     // Writes `bytes`, notes them, and returns once they have left the computer (a wait that
     // follows is measured from there). False when the port failed; nothing is written to a port

@@ -1254,6 +1254,9 @@ private slots:
         QTest::newRow("from-trace twice")
             << QStringList{"read", "--from-trace", "PROFILE", "--from-trace", "PROFILE"};
         QTest::newRow("check, empty profile name") << QStringList{"check", "--port", "P", ""};
+        QTest::newRow("check of a log")
+            << QStringList{"check", "--from-trace", "PROFILE", "PROFILE"};
+        QTest::newRow("a short option") << QStringList{"-v"};
     }
 
     void usageErrors()
@@ -1277,6 +1280,7 @@ private slots:
         QVERIFY2(result.status == tmx9ctl::UsageError, qPrintable(result.text()));
         QVERIFY(result.out.isEmpty() && result.errLines().size() == 1);
         QVERIFY(result.err.startsWith("tmx9ctl: "));
+        QVERIFY2(!result.err.contains(".;"), qPrintable(result.err));
         QVERIFY(line.events().isEmpty()); // nothing opened, not even the wait that settles a port
         QVERIFY(radio->traffic().isEmpty());
         QFile written(profile);

@@ -12,6 +12,7 @@
 
 #include "debugcapture.h"
 #include "describe.h"
+#include "linerecorder.h"
 #include "messageboxwatcher.h"
 #include "ptypeer.h"
 #include "receiver.h"
@@ -523,8 +524,22 @@ private slots:
         vanish.closeOnWriteFrame = onFrame;
         rig.setFaults(vanish);
         const QStringList before = rig.driver->formValues();
+        tmx9::RadioSettings form = tmx9::defaultSettings(); // only the commands depend on it
+        form.modulation = rig.driver->combo("com_2")->currentText();
+        form.airBaud = rig.driver->combo("com_6")->currentText();
+        const auto waitsOf = [](const QVector<serialports::LineEvent> &events) {
+            QVector<int> waits;
+            for (const serialports::LineEvent &event : events)
+                if (event.kind == serialports::LineEvent::Kind::Waited)
+                    waits << event.ms;
+            return waits;
+        };
+        serialports::LineRecorder line;
 
         QCOMPARE(rig.clickForBox("open_port_3"), verdict);
+        // The window does not notice the loss: the plan keeps its pace to the end.
+        QCOMPARE(waitsOf(line.events()),
+                 waitsOf(serialports::LineRecorder::planned(tmx9::writeConfigPlan(form))));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.radio.isRunning(), testwaits::mustHappenMs);
         QCOMPARE(rig.driver->formValues(), before);
         QVERIFY(rig.portLooksOpen());
