@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTest>
 
 using tmx9::RadioSettings;
@@ -183,6 +184,26 @@ private slots:
         RadioSettings settings;
         QCOMPARE(tmx9::readProfile(file.readAll(), &settings), QStringList());
         QVERIFY(!tmx9::writeConfigPlan(settings).isEmpty());
+    }
+
+    // The manual's table of a profile's keys is the settings' table: every setting, in its
+    // order, named as the window names it, with its options.
+    void manualListsEverySetting()
+    {
+        QFile manual(QStringLiteral(TMX9_MANUAL));
+        QVERIFY(manual.open(QIODevice::ReadOnly));
+        const QStringList rows =
+            QString::fromUtf8(manual.readAll()).split('\n').filter(QRegularExpression("^\\| `"));
+        int at = 0;
+        for (const tmx9::Setting &row : tmx9::settingRows()) {
+            const QString start = QStringLiteral("| `%1` | %2").arg(row.key, row.english);
+            QVERIFY2(at < rows.size() && rows.at(at).startsWith(start), qPrintable(start));
+            const QStringList options = tmx9::optionTexts(row);
+            QVERIFY2(rows.at(at).contains('`' + options.first() + '`') &&
+                         rows.at(at).contains('`' + options.last() + '`'),
+                     qPrintable(rows.at(at)));
+            ++at;
+        }
     }
 };
 

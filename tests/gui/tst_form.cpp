@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "deferredicons.h"
+#include "settings.h"
 
 #include "windowdriver.h"
 
@@ -258,6 +259,27 @@ private slots:
             QVERIFY(driver.channelEdit(n)->text().isEmpty());
         QVERIFY(!englishMode);
         QCOMPARE(driver.button("open_port")->text(), QStringLiteral("打开串口"));
+    }
+
+    // The settings' table and the form agree: each row's combo holds its options in their order
+    // and starts on the default, and its label, the combo's buddy, shows the row's text.
+    void settingsTableMatchesTheForm()
+    {
+        WindowDriver driver;
+        MainWindow &w = driver.window();
+        const tmx9::RadioSettings defaults = tmx9::defaultSettings();
+        for (const tmx9::Setting &row : tmx9::settingRows()) {
+            QComboBox *combo = driver.combo(row.widget);
+            auto *label = w.findChild<QLabel *>(QLatin1String(row.label));
+            QVERIFY2(combo && label, row.widget);
+            QStringList items;
+            for (int i = 0; i < combo->count(); ++i)
+                items << combo->itemText(i);
+            QCOMPARE(items, tmx9::optionTexts(row));
+            QCOMPARE(combo->currentText(), defaults.*row.member);
+            QCOMPARE(label->buddy(), combo);
+            QCOMPARE(label->text(), QString::fromUtf8(row.chinese));
+        }
     }
 
     void slotTable()

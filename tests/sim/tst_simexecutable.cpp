@@ -145,7 +145,7 @@ void TestSimExecutable::servesUntilTerminated_data()
         << "6";
     QTest::newRow("state file read, saved elsewhere")
         << QStringList{"--state", "@STATE", "--save-state", "@SAVED"}
-        << QByteArray(R"({"settings": {"channel": "7"}})") << QByteArray()
+        << QByteArray(R"({"settings": {"currentChannel": "7"}})") << QByteArray()
         << QStringList{"LORA", "11000", "7", "SN0001"} << true << ""
         << "";
 }
@@ -331,6 +331,9 @@ void TestSimExecutable::rejectsUnusableOptions_data()
                                               "\"serialNumber\": given twice")},
         {"state file: a setting twice",
          stateFile(R"({"settings": {"power": "L", "power": "H"}})", "\"power\": given twice")},
+        {"state file: the channel under its new and its old key",
+         stateFile(R"({"settings": {"currentChannel": "1", "channel": "2"}})",
+                   "\"settings.currentChannel\": given also as \"channel\"")},
         {"state file: a frequency with an exponent",
          stateFile(R"({"settings": {"frequencies": ["3e2"]}})",
                    "\"settings.frequencies[0]\": \"3e2\" is not a frequency in MHz")},
