@@ -58,9 +58,17 @@ bool SessionLog::put(const QString &line)
     // Once off, for good: a full log must not start another file.
     if (off_ || (!file_.isOpen() && !openFile()))
         return false;
+    return append(line);
+}
+
+bool SessionLog::append(const QString &line)
+{
     const QByteArray bytes = line.toUtf8() + kNewline;
     const QByteArray capNote =
-        QByteArrayLiteral("-- the log ends here: it has reached 1 MiB, the most a session keeps") +
+        tmx9::formatTraceNote(QStringLiteral("the log ends here: it has reached %1 MiB, the most a "
+                                             "session keeps")
+                                  .arg(kMaxFileBytes >> 20))
+            .toUtf8() +
         kNewline;
     const bool full = written_ + bytes.size() + capNote.size() > kMaxFileBytes;
     const QByteArray out = full ? capNote : bytes;
@@ -113,7 +121,7 @@ bool SessionLog::openFile()
             .arg(started_.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))),
     };
     for (const QString &text : header) {
-        if (!put(tmx9::formatTraceNote(text)))
+        if (!append(tmx9::formatTraceNote(text)))
             return false;
     }
     return true;

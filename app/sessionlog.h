@@ -31,7 +31,10 @@ public:
     QString filePath() const { return file_.fileName(); }
 
 private:
+    // A line for the log, which opens its file at the first.
     bool put(const QString &line);
+    // A line to the open file.
+    bool append(const QString &line);
     bool openFile();
     void giveUp(const QString &why);
 
