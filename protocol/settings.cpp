@@ -13,119 +13,39 @@ QVector<Setting> makeRows()
 {
     using L = QLatin1String;
     const QStringList airBauds{"11000", "18000", "6000", "3500", "9600", "19200"};
+    // clang-format off
+    // field, key, combo, label, English, Chinese, tmx9ctl's title, member, register, codes,
+    // combo items when not the codes' texts, bytes after the code
     QVector<Setting> rows{
-        {Field::Modulation,
-         L("modulation"),
-         "com_2",
-         "label_4",
-         "Modulation Type",
-         "调制方式",
-         "Modulation",
-         &RadioSettings::modulation,
-         65,
-         {{"LORA", 0x30}, {"FSK", 0x31}},
-         {}},
-        {Field::Protocol,
-         L("protocol"),
-         "com_3",
-         "label_5",
-         "Protocol",
-         "协议类型",
-         "Protocol",
-         &RadioSettings::protocol,
-         8,
+        {Field::Modulation, L("modulation"), "com_2", "label_4", "Modulation Type", "调制方式",
+         "Modulation", &RadioSettings::modulation, 65, {{"LORA", 0x30}, {"FSK", 0x31}}, {}},
+        {Field::Protocol, L("protocol"), "com_3", "label_5", "Protocol", "协议类型",
+         "Protocol", &RadioSettings::protocol, 8,
          {{"MAC", 0x31}, {"TT450S", 0x32}, {"Transparent", 0x33}, {"South", 0x34}},
-         {"Transparent", "TT450S", "MAC", "South"},
-         QByteArray("\x32\xFF\xFF\xFF", 4)},
-        {Field::Power,
-         L("power"),
-         "com_4",
-         "label_6",
-         "Power",
-         "功率",
-         "Power",
-         &RadioSettings::power,
-         14,
-         {{"H", 0xFF}, {"L", 0x00}},
-         {}},
-        {Field::Channel,
-         L("currentChannel"),
-         "com_5",
-         "label_7",
-         "Channel",
-         "当前信道",
-         "Current channel",
-         &RadioSettings::channel,
-         13,
-         {{"0", 0x30},
-          {"1", 0x31},
-          {"2", 0x32},
-          {"3", 0x33},
-          {"4", 0x34},
-          {"5", 0x35},
-          {"6", 0x36},
-          {"7", 0x37},
-          {"8", 0x38},
-          {"9", 0x39}},
-         {}},
-        {Field::AirBaud,
-         L("airBaud"),
-         "com_6",
-         "label_8",
-         "Air BaudRate",
-         "空中波特率",
-         "Air baud rate",
-         &RadioSettings::airBaud,
-         16,
-         {{"11000", 0x31}, {"18000", 0x34}, {"6000", 0x40}, {"3500", 0x23}},
-         airBauds},
-        {Field::SerialBaud,
-         L("serialBaud"),
-         "com_7",
-         "label_9",
-         "SerialPort BaudRate",
-         "串口波特率",
-         "Serial baud rate",
-         &RadioSettings::serialBaud,
-         15,
+         {"Transparent", "TT450S", "MAC", "South"}, QByteArray("\x32\xFF\xFF\xFF", 4)},
+        {Field::Power, L("power"), "com_4", "label_6", "Power", "功率",
+         "Power", &RadioSettings::power, 14, {{"H", 0xFF}, {"L", 0x00}}, {}},
+        {Field::Channel, L("currentChannel"), "com_5", "label_7", "Channel", "当前信道",
+         "Current channel", &RadioSettings::channel, 13,
+         {{"0", 0x30}, {"1", 0x31}, {"2", 0x32}, {"3", 0x33}, {"4", 0x34},
+          {"5", 0x35}, {"6", 0x36}, {"7", 0x37}, {"8", 0x38}, {"9", 0x39}}, {}},
+        {Field::AirBaud, L("airBaud"), "com_6", "label_8", "Air BaudRate", "空中波特率",
+         "Air baud rate", &RadioSettings::airBaud, 16,
+         {{"11000", 0x31}, {"18000", 0x34}, {"6000", 0x40}, {"3500", 0x23}}, airBauds},
+        {Field::SerialBaud, L("serialBaud"), "com_7", "label_9", "SerialPort BaudRate", "串口波特率",
+         "Serial baud rate", &RadioSettings::serialBaud, 15,
          {{"115200", 0x35}, {"38400", 0x33}, {"9600", 0x31}, {"19200", 0x32}},
          {"115200", "38400", "19200", "9600"}},
-        {Field::Repeater,
-         L("repeater"),
-         "com_8",
-         "label_22",
-         "Repeater",
-         "中继",
-         "Repeater",
-         &RadioSettings::repeater,
-         17,
-         {{"disable", 0x00}, {"enable", 0x01}},
-         {},
+        {Field::Repeater, L("repeater"), "com_8", "label_22", "Repeater", "中继",
+         "Repeater", &RadioSettings::repeater, 17, {{"disable", 0x00}, {"enable", 0x01}}, {},
          QByteArray("\x01\x01", 2)},
-        {Field::WorkMode,
-         L("workMode"),
-         "com_9",
-         "label_25",
-         "Work Mode",
-         "工作模式",
-         "Work mode",
-         &RadioSettings::workMode,
-         7,
-         {{"TX", 0x30}, {"RX", 0x31}},
-         {}},
+        {Field::WorkMode, L("workMode"), "com_9", "label_25", "Work Mode", "工作模式",
+         "Work mode", &RadioSettings::workMode, 7, {{"TX", 0x30}, {"RX", 0x31}}, {}},
         // Not a profile's: the air baud rate as the FSK register holds it.
-        {Field::FskAirBaud,
-         L(),
-         "com_6",
-         "label_8",
-         "Air BaudRate",
-         "空中波特率",
-         "Air baud rate",
-         &RadioSettings::airBaud,
-         66,
-         {{"9600", 0x30}, {"19200", 0x31}},
-         airBauds},
+        {Field::FskAirBaud, L(), "com_6", "label_8", "Air BaudRate", "空中波特率",
+         "Air baud rate", &RadioSettings::airBaud, 66, {{"9600", 0x30}, {"19200", 0x31}}, airBauds},
     };
+    // clang-format on
     // The order a parameter response sets the combos in.
     const Field readOrder[] = {Field::Channel,  Field::Repeater,   Field::Power,
                                Field::WorkMode, Field::SerialBaud, Field::Modulation,
@@ -198,40 +118,41 @@ QString RadioSettings::*settingOf(Field field)
     return settingRow(field).member;
 }
 
-QVector<Field> readOrder()
+namespace {
+
+// The fields of the rows `keep` takes, ordered by `key`; ties keep the window's order.
+template <typename Keep, typename Key> QVector<Field> fieldsBy(Keep keep, Key key)
 {
     QVector<const Setting *> rows;
-    for (const Setting &row : settingRows())
-        rows << &row;
+    for (const Setting &row : settingRows()) {
+        if (keep(row))
+            rows << &row;
+    }
     std::stable_sort(rows.begin(), rows.end(),
-                     [](const Setting *a, const Setting *b) { return a->readStep < b->readStep; });
+                     [&](const Setting *a, const Setting *b) { return key(*a) < key(*b); });
     QVector<Field> fields;
     for (const Setting *row : rows)
         fields << row->field;
     return fields;
 }
 
+} // namespace
+
+QVector<Field> readOrder()
+{
+    return fieldsBy([](const Setting &) { return true; },
+                    [](const Setting &row) { return row.readStep; });
+}
+
 QVector<Field> windowOrder()
 {
-    QVector<Field> fields;
-    for (const Setting &row : settingRows())
-        fields << row.field;
-    return fields;
+    return fieldsBy([](const Setting &) { return true; }, [](const Setting &) { return 0; });
 }
 
 QVector<Field> parameterFrameFields()
 {
-    QVector<const Setting *> written;
-    for (const Setting &row : settingRows()) {
-        if (row.written)
-            written << &row;
-    }
-    std::sort(written.begin(), written.end(),
-              [](const Setting *a, const Setting *b) { return a->reg < b->reg; });
-    QVector<Field> fields;
-    for (const Setting *row : written)
-        fields << row->field;
-    return fields;
+    return fieldsBy([](const Setting &row) { return row.written; },
+                    [](const Setting &row) { return row.reg; });
 }
 
 int parameterFrameEnd()
