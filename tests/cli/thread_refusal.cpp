@@ -35,6 +35,9 @@ int main(int argc, char *argv[])
     std::puts("SKIP: the address sanitizer reserves more address space than the limit leaves");
     return kSkip;
 #endif
+    // As tmx9ctl runs: without the GLib dispatcher, which aborts when a thread's main context
+    // cannot be allocated.
+    qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     std::atomic<int> ran{0};
     QSemaphore release;

@@ -460,7 +460,10 @@ private slots:
                 afterRequest = line.endsWith("read request");
                 if (afterRequest)
                     answers << QString();
-            } else if (line.startsWith("<-") && afterRequest) {
+            } else if (line.startsWith("<-") && afterRequest &&
+                       !line.contains(QLatin1String("  0D 0A  "))) {
+                // A lone CR LF is the end of an acknowledgement that came, paced, while the read
+                // dropped what was unterminated: no part of a search's answer.
                 answers.last() += line.section("  ", -1).section(' ', 0, 2) + "; ";
             }
         }
