@@ -9,6 +9,8 @@
 #include <QThread>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -38,6 +40,13 @@ int main(int argc, char *argv[])
     // As tmx9ctl runs: without the GLib dispatcher, which aborts when a thread's main context
     // cannot be allocated.
     qputenv("QT_NO_GLIB", "1");
+    // The limit is to refuse a thread's stack, not the allocations of the threads already running:
+    // they take them from one heap, grown before the limit and kept.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    void *volatile grown = std::malloc(16 << 20);
+    std::free(grown);
     QCoreApplication app(argc, argv);
     std::atomic<int> ran{0};
     QSemaphore release;
