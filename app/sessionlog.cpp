@@ -10,6 +10,9 @@
 #include <QSysInfo>
 
 #include "describe.h"
+#include "keptfiles.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -103,12 +106,15 @@ bool SessionLog::openFile()
         return false;
     }
 
-    // Oldest first; never this session's own file, whatever the clocks of other sessions said.
-    QStringList older =
-        dir.entryList({QStringLiteral("*.log")}, QDir::Files, QDir::Name).filter(kFileName);
-    older.removeAll(name);
-    for (int excess = older.size() - (kKeptSessions - 1); excess > 0; --excess)
-        QFile::remove(dir.filePath(older.takeFirst()));
+    // Oldest first by name; never this session's own file, whatever the clocks of other sessions
+    // said.
+    QStringList sessions = tmx9::regularFileNames(folder_).filter(kFileName);
+    std::sort(sessions.begin(), sessions.end());
+    for (QString &session : sessions)
+        session = dir.filePath(session);
+    const QString own = file_.fileName();
+    tmx9::deleteBeyondNewest(sessions, kKeptSessions,
+                             [&own](const QString &session) { return session == own; });
 
     const QString program = QCoreApplication::applicationName();
     const QString version = QCoreApplication::applicationVersion();

@@ -11,10 +11,12 @@
 #include "tmx9ctl.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -65,10 +67,39 @@ QString ms(double value)
     return QStringLiteral("%1 ms").arg(value, 0, 'f', 1);
 }
 
+// Where the backups go: a tmpfs measures tmx9ctl, the disk adds the disk's syncs of many backups
+// at once.
+struct Store
+{
+    QString base;  // the folder that holds the benchmark's own backup folder
+    QString words; // for the row
+    double goal;   // 0: a row for context
+};
+
+// The tmpfs for backups: /dev/shm, where the system has one there.
+QString tmpfsFolder()
+{
+    const QString shm = QStringLiteral("/dev/shm");
+    const QStorageInfo storage(shm);
+    return storage.isValid() && storage.fileSystemType() == "tmpfs" && QFileInfo(shm).isWritable()
+               ? shm
+               : QString();
+}
+
+// Qt Serial Port takes a lock file for every port it opens, in /run/lock, synced to its disk:
+// Debian keeps /run/lock on a tmpfs, scripts/bench.sh gives the benchmark one where the machine
+// does not and it may.
+QString portLocks()
+{
+    const QStorageInfo storage(QStringLiteral("/run/lock"));
+    return storage.fileSystemType() == "tmpfs" ? QStringLiteral("port locks on a tmpfs")
+                                               : QStringLiteral("port locks on the disk");
+}
+
 // `count` radios written and verified in one run against one radio, alternating, so that both
 // see the same machine. Up to a few radios run in this process; more run as tmx9-sim processes,
-// each with its own serial number, as a real fleet has.
-bool fleet(int count, int repetitions, double goal)
+// each with its own serial number, as a real fleet has. One row for each store.
+bool fleet(int count, int repetitions, const QVector<Store> &stores)
 {
     std::vector<std::unique_ptr<tmx9sim::SimRadio>> radios;
     std::vector<std::unique_ptr<QProcess>> processes;
@@ -111,31 +142,36 @@ bool fleet(int count, int repetitions, double goal)
         if (!QFileInfo(all[i]).isSymLink())
             return false;
     }
-    // With the backups a write keeps, in a folder of the benchmark's own.
-    QTemporaryDir backups;
-    const QStringList defaults{QStringLiteral("default"), QStringLiteral("--backup-dir"),
-                               backups.path()};
-    const QStringList one = defaults + QStringList{QStringLiteral("--port"), all[1]};
-    const QStringList many = defaults + all;
-    QVector<double> single, several;
     bool ok = true;
-    for (int i = 0; i < repetitions; ++i) {
-        const Run a = ctl(one);
-        const Run b = ctl(many);
-        ok = ok && a.status == 0 && b.status == 0;
-        single << a.ms;
-        several << b.ms;
+    for (const Store &store : stores) {
+        // With the backups a write keeps, in a folder of the benchmark's own.
+        QTemporaryDir backups(store.base + QStringLiteral("/bench_cli-XXXXXX"));
+        const QStringList defaults{QStringLiteral("default"), QStringLiteral("--backup-dir"),
+                                   backups.path()};
+        const QStringList one = defaults + QStringList{QStringLiteral("--port"), all[1]};
+        const QStringList many = defaults + all;
+        QVector<double> single, several;
+        for (int i = 0; i < repetitions; ++i) {
+            const Run a = ctl(one);
+            const Run b = ctl(many);
+            ok = ok && a.status == 0 && b.status == 0;
+            single << a.ms;
+            several << b.ms;
+        }
+        const double s = bench::median(single);
+        const double m = bench::median(several);
+        const double ratio = m / s;
+        row(QStringLiteral("tmx9ctl default, backed up, written and verified: %1 radios at once, "
+                           "115200 baud, %2 (median of %3)")
+                .arg(count)
+                .arg(store.words)
+                .arg(repetitions),
+            ms(m), QStringLiteral("one radio: %1").arg(ms(s)),
+            QStringLiteral("%1 times").arg(ratio, 0, 'f', 2),
+            store.goal > 0 ? QStringLiteral("at most %1 times").arg(store.goal, 0, 'f', 1)
+                           : QStringLiteral("none (the disk's syncs, for context)"),
+            store.goal <= 0 || ratio <= store.goal, ok);
     }
-    const double s = bench::median(single);
-    const double m = bench::median(several);
-    const double ratio = m / s;
-    row(QStringLiteral("tmx9ctl default, backed up, written and verified: %1 radios at once, "
-                       "115200 baud (median of %2)")
-            .arg(count)
-            .arg(repetitions),
-        ms(m), QStringLiteral("one radio: %1").arg(ms(s)),
-        QStringLiteral("%1 times").arg(ratio, 0, 'f', 2),
-        QStringLiteral("at most %1 times").arg(goal, 0, 'f', 1), ratio <= goal, ok);
     return ok;
 }
 
@@ -181,13 +217,25 @@ int main(int argc, char *argv[])
     serialports::setCandidateSource([] { return QStringList(); });
     QCoreApplication app(argc, argv);
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
+    // The goals are tmx9ctl's: backups on a tmpfs, so that the disk's syncs of many backups at
+    // once (about 50 ms for 128 on the disk this was measured on) are not counted against it.
+    const QString tmpfs = tmpfsFolder();
+    const QString disk = QDir::tempPath();
+    const auto onTmpfs = [&](double goal) {
+        return Store{
+            tmpfs.isEmpty() ? disk : tmpfs,
+            QStringLiteral("backups in %1, %2")
+                .arg(tmpfs.isEmpty() ? disk + QStringLiteral(" (no tmpfs)") : tmpfs, portLocks()),
+            goal};
+    };
+    const Store onDisk{disk, QStringLiteral("backups in %1, on the disk").arg(disk), 0};
     std::fprintf(stderr, "tmx9ctl, six radios...\n");
-    bool ok = fleet(6, quick ? 3 : 9, 1.3);
+    bool ok = fleet(6, quick ? 3 : 9, {onTmpfs(1.3)});
     // Beyond what used to run at once (64): every port on its own thread.
     std::fprintf(stderr, "tmx9ctl, 128 radios...\n");
-    ok = fleet(128, quick ? 3 : 5, 1.1) && ok;
+    ok = fleet(128, quick ? 3 : 5, {onTmpfs(1.1), onDisk}) && ok;
     std::fprintf(stderr, "tmx9ctl, 256 radios...\n");
-    ok = fleet(256, quick ? 3 : 5, 1.2) && ok;
+    ok = fleet(256, quick ? 3 : 5, {onTmpfs(1.2), onDisk}) && ok;
     std::fprintf(stderr, "tmx9ctl detect...\n");
     ok = emptyPort(quick ? 3 : 7) && ok;
     std::fflush(stdout);

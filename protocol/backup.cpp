@@ -1,12 +1,15 @@
 #include "backup.h"
 
 #include "fileidentity.h"
+#include "keptfiles.h"
 #include "profile.h"
 #include "savedfile.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QSet>
@@ -26,39 +29,70 @@ QString timeText(const QDateTime &when)
     return when.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss.zzz'Z'"));
 }
 
-// The sequence number of `name` when it is exactly a name the store gives a backup of `stem`.
-// Stems hold no '.', and the part after them has a fixed form, so no stem's names match another's.
-std::optional<int> sequenceOf(const QString &stem, const QString &name)
+// "-NNNNNN-yyyyMMddTHHmmss.zzzZ.json": what follows the stem in every name the store gives.
+constexpr int kTailLength = 33;
+
+// The stem and sequence number of `name` when it is exactly a name the store gives a backup.
+// Stems hold no '.', and the tail has a fixed form and length, so a name has one stem at most.
+std::optional<std::pair<QString, int>> backupNameParts(const QString &name)
 {
     static const QRegularExpression tail(
         QStringLiteral("^-([0-9]{6})-[0-9]{8}T[0-9]{6}\\.[0-9]{3}Z\\.json$"));
-    if (!name.startsWith(stem))
+    if (name.size() <= kTailLength || !name.endsWith(QLatin1String("Z.json")))
         return std::nullopt;
-    const QRegularExpressionMatch match = tail.match(name.mid(stem.size()));
+    const QRegularExpressionMatch match = tail.match(name.right(kTailLength));
     const int sequence = match.hasMatch() ? match.captured(1).toInt() : 0;
-    return sequence >= 1 ? std::optional<int>(sequence) : std::nullopt;
+    if (sequence < 1)
+        return std::nullopt;
+    return std::make_pair(name.left(name.size() - kTailLength), sequence);
 }
 
-// That radio's backups in `dir`: sequence number and path.
-QVector<std::pair<int, QString>> backupsOf(const QDir &dir, const QString &stem)
+using Backups = QVector<std::pair<int, QString>>; // sequence number and path, in that order
+
+// What this process knows of a folder's backups, by stem. Every port of a run saves into one
+// folder: one listing serves every save asked for before it began, and each save adds its own, so
+// a folder of many radios is not listed again for each of them. Backups other processes make
+// meanwhile are unknown until the next listing: they only take numbers (a name is taken
+// exclusively, so a taken number is skipped) and are never pruned unseen.
+struct FolderIndex
 {
-    QVector<std::pair<int, QString>> backups;
-    // Only that radio's names, unsorted: a store of many radios is listed by every port's save.
-    const QFileInfoList entries = dir.entryInfoList(
-        {stem + QStringLiteral("-*")},
-        QDir::Files | QDir::Hidden | QDir::System | QDir::CaseSensitive, QDir::NoSort);
-    for (const QFileInfo &entry : entries) {
-        const auto sequence = sequenceOf(stem, entry.fileName());
-        if (sequence && entry.isFile() && !entry.isSymLink())
-            backups.append({*sequence, entry.filePath()});
-    }
-    std::sort(backups.begin(), backups.end());
-    return backups;
+    qint64 listedNs = -1; // when the last listing began
+    QHash<QString, Backups> byStem;
+};
+
+qint64 nowNs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer started;
+        started.start();
+        return started;
+    }();
+    return clock.nsecsElapsed();
 }
 
 // Ports of one run save at the same time; two radios may carry one serial number. The lock covers
-// choosing a number and pruning, not the writing and syncing, so that many ports save at once.
+// the index, choosing a number and pruning, not the writing and syncing, so that many ports save
+// at once.
 QMutex saving;
+QHash<QString, FolderIndex> indexes; // by absolute path
+
+// `dir`'s index, listed again unless a listing began after `askedNs`.
+FolderIndex &indexOf(const QDir &dir, qint64 askedNs)
+{
+    FolderIndex &index = indexes[dir.absolutePath()];
+    if (index.listedNs >= askedNs)
+        return index;
+    index.listedNs = nowNs();
+    index.byStem.clear();
+    for (const QString &name : regularFileNames(dir.path())) {
+        if (const auto parts = backupNameParts(name))
+            index.byStem[parts->first].append({parts->second, dir.filePath(name)});
+    }
+    for (Backups &backups : index.byStem)
+        std::sort(backups.begin(), backups.end());
+    return index;
+}
+
 // The backups this process is writing now, by folder, stem and number: no other of its ports takes
 // that number, and none prunes the file while it is being filled.
 QSet<QString> filling;
@@ -130,6 +164,7 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
     const QString stem = backupStem(configuration.serialNumber);
     const QByteArray json = profileJson(configuration);
     // Another process may take the next number first: then the one after it.
+    const qint64 asked = nowNs();
     QString path;
     int sequence = 0;
     while (path.isEmpty()) {
@@ -138,7 +173,7 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
         {
             const QMutexLocker lock(&saving);
             if (sequence == 0) {
-                const auto existing = backupsOf(dir, stem);
+                const Backups &existing = indexOf(dir, asked).byStem.value(stem);
                 sequence = existing.isEmpty() ? 1 : existing.last().first + 1;
             }
             while (filling.contains(fillingKey(dir, stem, sequence)))
@@ -158,10 +193,17 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
         const QMutexLocker lock(&saving);
         filling.remove(key);
         switch (result) {
-        case NewFileResult::Saved:
+        case NewFileResult::Saved: {
             path = name;
             made.insert(QFileInfo(path).canonicalFilePath());
+            // A listing while it was filled may have found it already.
+            Backups &known = indexOf(dir, asked).byStem[stem];
+            const std::pair<int, QString> entry{sequence, path};
+            const auto at = std::lower_bound(known.begin(), known.end(), entry);
+            if (at == known.end() || *at != entry)
+                known.insert(at, entry);
             break;
+        }
         case NewFileResult::Exists:
             ++sequence;
             break;
@@ -176,17 +218,22 @@ std::optional<QString> saveBackup(const QString &folder, const Configuration &co
     for (const QString &input : inputs)
         inputKeys.insert(fileIdentity(input).key);
     const QMutexLocker lock(&saving);
-    const auto backups = backupsOf(dir, stem);
-    int excess = backups.size() - kKeptBackups;
-    for (int i = 0; excess > 0 && i < backups.size(); ++i) {
-        const QString &backup = backups.at(i).second;
-        if (!filling.contains(fillingKey(dir, stem, backups.at(i).first)) &&
-            !made.contains(QFileInfo(backup).canonicalFilePath()) &&
-            !inputKeys.contains(fileIdentity(backup).key)) {
-            QFile::remove(backup);
-            --excess;
-        }
-    }
+    Backups &backups = indexOf(dir, asked).byStem[stem];
+    QStringList oldestFirst;
+    for (const auto &backup : backups)
+        oldestFirst.append(backup.second);
+    const QStringList deleted =
+        deleteBeyondNewest(oldestFirst, kKeptBackups, [&](const QString &backup) {
+            const auto number = std::find_if(backups.cbegin(), backups.cend(), [&](const auto &b) {
+                                    return b.second == backup;
+                                })->first;
+            return filling.contains(fillingKey(dir, stem, number)) ||
+                   made.contains(QFileInfo(backup).canonicalFilePath()) ||
+                   inputKeys.contains(fileIdentity(backup).key);
+        });
+    backups.erase(std::remove_if(backups.begin(), backups.end(),
+                                 [&](const auto &b) { return deleted.contains(b.second); }),
+                  backups.end());
     return path;
 }
 

@@ -39,7 +39,16 @@ echo "$(date '+%Y-%m-%d'), $(nproc) cores, $(uname -m); figures of one run on th
 echo
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_table" "${args[@]}"
 [ "$startup" -eq 1 ] && exit 0
-"$build/bench/bench_cli" "${args[@]}" # more rows of the same table
+# More rows of the same table. Qt Serial Port syncs a lock file in /run/lock for every port it
+# opens; Debian keeps /run/lock on a tmpfs. Where this machine keeps it on its disk, and a private
+# mount namespace may be had, the tmx9ctl rows get a tmpfs of their own there, as on Debian.
+if [ "$(stat -f -c %T /run/lock 2>/dev/null)" != tmpfs ] && [ "$(id -u)" -eq 0 ] &&
+    unshare -m true 2>/dev/null; then
+    unshare -m sh -c 'mount -t tmpfs -o size=16m,mode=1777 tmpfs /run/lock && exec "$@"' sh \
+        "$build/bench/bench_cli" "${args[@]}"
+else
+    "$build/bench/bench_cli" "${args[@]}"
+fi
 if [ "$receiver" -eq 1 ]; then
     echo
     "$build/bench/bench_receiver" --benchmark_min_time=0.2

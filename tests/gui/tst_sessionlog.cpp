@@ -1,6 +1,7 @@
 // The window's traffic log: where it goes, what it holds, and that it never gets in the way.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -126,6 +127,10 @@ private slots:
                       .arg(n, 2, 10, QChar('0')))
                 .open(QIODevice::WriteOnly);
         QFile(folder + "/notes.log").open(QIODevice::WriteOnly); // not a session: kept
+        // Named as the oldest session, but a link: never counted nor deleted.
+        const QString link = folder + "/20190101-000000-000-1-0001.log";
+        if (olderSessions > 0)
+            QVERIFY(QFile::link(folder + "/notes.log", link));
 
         tmx9sim::SimRadio radio;
         QVERIFY(radio.start());
@@ -147,11 +152,13 @@ private slots:
                      QStringList());
             return;
         }
-        QCOMPARE(files.size(), 1 + qMin(olderSessions + 1, SessionLog::kKeptSessions));
+        const int links = olderSessions > 0 ? 1 : 0;
+        QCOMPARE(files.size(), 1 + links + qMin(olderSessions + 1, SessionLog::kKeptSessions));
         QVERIFY(files.contains("notes.log"));
         if (olderSessions > 0) // the oldest went first
             QVERIFY(!files.contains("20200101-000005-000-1-0001.log") &&
-                    files.contains("20200101-000006-000-1-0001.log"));
+                    files.contains("20200101-000006-000-1-0001.log") &&
+                    QFileInfo(link).isSymLink());
 
         const QString log = folder + '/' + files.at(files.size() - 2);
         const QStringList lines = linesOf(log);
