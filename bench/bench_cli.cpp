@@ -1,4 +1,4 @@
-// tmx9ctl against simulated radios on pseudo-terminals, in this process: 6, 128 and 256 radios
+// tmx9ctl, in this process, against simulated radios on pseudo-terminals: 6, 128 and 256 radios
 // written at once against one, and a search of every rate on a port where no radio answers. Prints
 // rows that continue bench_table's Markdown table (same columns, no header).
 //
@@ -27,8 +27,36 @@
 
 namespace {
 
-// Radios simulated in this process, at most; more run as processes of their own.
+// Radios simulated in this process, at most: more would share the thread that runs tmx9ctl's own
+// loop. More run in processes of their own, this many to a process: a real radio takes nothing
+// of the computer's time, and one process serves many radios for less than as many processes.
 constexpr int kInProcess = 8;
+constexpr int kPerProcess = 32;
+
+// A radio with its own serial number, paced like a serial line.
+std::unique_ptr<tmx9sim::SimRadio> startRadio(int number)
+{
+    auto radio = std::make_unique<tmx9sim::SimRadio>();
+    radio->setRecordTraffic(false);
+    radio->setSerialNumber(QStringLiteral("SN%1").arg(number, 4, 10, QLatin1Char('0')));
+    tmx9sim::Faults line;
+    line.paceBaud = 115200;
+    radio->setFaults(line);
+    return radio->start() ? std::move(radio) : nullptr;
+}
+
+// bench_cli --host-radios FIRST COUNT: serves radios FIRST.. until terminated, printing their
+// ports, one a line.
+int hostRadios(int first, int count)
+{
+    std::vector<std::unique_ptr<tmx9sim::SimRadio>> radios;
+    for (int i = 0; i < count; ++i) {
+        radios.push_back(startRadio(first + i));
+        std::printf("%s\n", radios.back() ? qPrintable(radios.back()->slavePath()) : "");
+    }
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
 
 struct Run
 {
@@ -97,13 +125,12 @@ QString portLocks()
 }
 
 // `count` radios written and verified in one run against one radio, alternating, so that both
-// see the same machine. Up to a few radios run in this process; more run as tmx9-sim processes,
-// each with its own serial number, as a real fleet has. One row for each store.
+// see the same machine. Each radio has its own serial number, as a real fleet has. One row for
+// each store.
 bool fleet(int count, int repetitions, const QVector<Store> &stores)
 {
     std::vector<std::unique_ptr<tmx9sim::SimRadio>> radios;
     std::vector<std::unique_ptr<QProcess>> processes;
-    QTemporaryDir links;
     QStringList all;
     const auto stop = qScopeGuard([&] {
         for (auto &process : processes) {
@@ -111,36 +138,33 @@ bool fleet(int count, int repetitions, const QVector<Store> &stores)
             process->waitForFinished(5000);
         }
     });
-    for (int i = 0; i < count; ++i) {
-        if (count > kInProcess) {
-            const QString link = links.filePath(QStringLiteral("radio%1").arg(i));
-            auto process = std::make_unique<QProcess>();
-            process->start(QStringLiteral(TMX9_SIM),
-                           {QStringLiteral("--quiet"), QStringLiteral("--pace"),
-                            QStringLiteral("115200"), QStringLiteral("--serial-number"),
-                            QStringLiteral("SN%1").arg(i + 1, 4, 10, QLatin1Char('0')),
-                            QStringLiteral("--link"), link});
-            processes.push_back(std::move(process));
-            all << QStringLiteral("--port") << link;
-            continue;
+    for (int first = 0; count > kInProcess && first < count; first += kPerProcess) {
+        const int n = std::min(kPerProcess, count - first);
+        auto process = std::make_unique<QProcess>();
+        process->start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--host-radios"), QString::number(first + 1), QString::number(n)});
+        QStringList ports;
+        QElapsedTimer waited;
+        waited.start();
+        while (ports.size() < n && waited.elapsed() < 30000) {
+            if (!process->canReadLine())
+                process->waitForReadyRead(1000);
+            while (process->canReadLine())
+                ports << QString::fromUtf8(process->readLine()).trimmed();
         }
-        auto radio = std::make_unique<tmx9sim::SimRadio>();
-        radio->setRecordTraffic(false);
-        tmx9sim::Faults line;
-        line.paceBaud = 115200; // like a serial line
-        radio->setFaults(line);
-        if (!radio->start())
+        processes.push_back(std::move(process));
+        if (ports.size() < n || ports.contains(QString()))
+            return false;
+        for (const QString &port : ports)
+            all << QStringLiteral("--port") << port;
+    }
+    for (int i = 0; count <= kInProcess && i < count; ++i) {
+        auto radio = startRadio(i + 1);
+        if (!radio)
             return false;
         all << QStringLiteral("--port") << radio->slavePath();
         radios.push_back(std::move(radio));
-    }
-    for (int i = 1; !processes.empty() && i < all.size(); i += 2) {
-        QElapsedTimer waited;
-        waited.start();
-        while (!QFileInfo(all[i]).isSymLink() && waited.elapsed() < 30000)
-            QThread::msleep(10);
-        if (!QFileInfo(all[i]).isSymLink())
-            return false;
     }
     bool ok = true;
     for (const Store &store : stores) {
@@ -216,6 +240,9 @@ int main(int argc, char *argv[])
     // No port of the machine is listed, let alone opened.
     serialports::setCandidateSource([] { return QStringList(); });
     QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() == 4 && arguments.at(1) == QLatin1String("--host-radios"))
+        return hostRadios(arguments.at(2).toInt(), arguments.at(3).toInt());
     const bool quick = app.arguments().contains(QStringLiteral("--quick"));
     // The goals are tmx9ctl's: backups on a tmpfs, so that the disk's syncs of many backups at
     // once (about 50 ms for 128 on the disk this was measured on) are not counted against it.
