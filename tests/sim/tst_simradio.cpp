@@ -357,6 +357,11 @@ void TestSimRadio::textCommands_data()
         << QByteArray("OK") << 0x30 << 0x30;
     QTest::newRow("old radio refuses FSK")
         << Firmware::Old << QByteArray(textcommands::kSetFsk) << QByteArray("ERROR") << -1 << -1;
+    QTest::newRow("old radio takes LORA, unchanged")
+        << Firmware::Old << QByteArray(textcommands::kSetLora) << QByteArray("OK") << -1 << -1;
+    QTest::newRow("old radio refuses AIRBT 9600")
+        << Firmware::Old << QByteArray(textcommands::kSetAirBaud9600) << QByteArray("ERROR") << -1
+        << -1;
     QTest::newRow("unknown command")
         << Firmware::New << QByteArray("$$01SET FM\r\n") << QByteArray("ERROR") << -1 << -1;
     QTest::newRow("radio information") << Firmware::New << QByteArray(tmx9::kLogRadioInfo)
