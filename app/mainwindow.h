@@ -60,6 +60,9 @@ private:
     // Sets the combos of `order`, in that order (the option rules react to each), skipping null
     // texts, then as many channel edits as `settings` has frequencies.
     void showSettings(const tmx9::RadioSettings &settings, const QVector<tmx9::Field> &order);
+    // The option rule, after the combo `widget` (the leading setting's or the one it limits)
+    // came to show `text`.
+    void followOptionRule(const char *widget, const QString &text);
 
     // The firmware notes become the accessible descriptions of the settings they concern.
     void describeSettings();

@@ -3,25 +3,36 @@
 #include "mainwindow.h"
 #include "settings.h"
 
-// The option rule keeps the modulation, the air baud rate and the settings chosen under one
-// modulation only consistent. Each combo's change may trigger the other's once; the second finds
-// its combo already showing the right text.
+// The option rule keeps the leading setting, the setting whose options it limits and the settings
+// chosen under one of its texts only consistent. Each combo's change may trigger the other's once;
+// the second finds its combo already showing the right text.
 
 void MainWindow::on_com_2_currentTextChanged(const QString &arg1)
 {
-    if (!tmx9::optionTexts(tmx9::Field::Modulation).contains(arg1))
-        return;
-    for (const tmx9::Setting &row : tmx9::settingRows()) {
-        if (row.onlyUnder) // keeps its selection while off
-            comboFor(row.field)->setEnabled(arg1 == QLatin1String(row.onlyUnder));
-    }
-    QComboBox *rates = comboFor(tmx9::Field::AirBaud);
-    const QStringList going = tmx9::airBaudRatesOf(arg1);
-    if (!going.contains(rates->currentText()))
-        rates->setCurrentText(going.value(0));
+    followOptionRule("com_2", arg1);
 }
 
 void MainWindow::on_com_6_currentTextChanged(const QString &arg1)
 {
-    comboFor(tmx9::Field::Modulation)->setCurrentText(tmx9::modulationFor(arg1));
+    followOptionRule("com_6", arg1);
+}
+
+void MainWindow::followOptionRule(const char *widget, const QString &text)
+{
+    const tmx9::Setting &leader = tmx9::leadingSetting();
+    const tmx9::Setting &limited = tmx9::limitedSetting();
+    if (qstrcmp(widget, leader.widget) != 0) {
+        comboFor(leader.field)->setCurrentText(tmx9::leaderTextFor(limited, text));
+        return;
+    }
+    if (!tmx9::optionTexts(leader).contains(text))
+        return;
+    for (const tmx9::Setting &row : tmx9::settingRows()) {
+        if (row.onlyUnder) // keeps its selection while off
+            comboFor(row.field)->setEnabled(text == QLatin1String(row.onlyUnder));
+    }
+    QComboBox *options = comboFor(limited.field);
+    const QStringList going = tmx9::optionsUnder(limited, text);
+    if (!going.contains(options->currentText()))
+        options->setCurrentText(going.value(0));
 }

@@ -39,8 +39,8 @@ void MainWindow::on_open_port_3_clicked()
 void MainWindow::on_open_port_4_clicked()
 {
     keepBackup();
-    // In the window's order, modulation first, so the option rules leave the defaults whatever
-    // the form showed.
+    // In the window's order, the leading setting first, so the option rules leave the defaults
+    // whatever the form showed.
     showSettings(tmx9::defaultSettings(), tmx9::windowOrder());
 
     writeOk = false;

@@ -6,6 +6,7 @@
 #include "messages.h"
 #include "radiolink.h"
 #include "registers.h"
+#include "settings.h"
 #include "trace.h"
 
 #include <algorithm>
@@ -216,7 +217,7 @@ std::optional<ReadResult> readBackAt(RadioLink &link, int rate, Outcome *failure
 Outcome verifyNewRate(RadioLink &link, Trace &trace, const QString &tag,
                       const tmx9::RadioSettings &expected, int oldBaud, Progress *progress)
 {
-    const int newBaud = expected.serialBaud.toInt();
+    const int newBaud = (expected.*tmx9::lineRateSetting().member).toInt();
     link.wait(kVerifyPauseMs);
     Outcome failure;
     int speaks = newBaud;
@@ -284,9 +285,9 @@ Outcome writeNewRate(const Options &options, RadioLink &link, Trace &trace, cons
                      const WriteJob &job, const tmx9::RateChangePasses &passes, Progress *progress)
 {
     const int present = link.baud();
-    const int newBaud = job.expected.serialBaud.toInt();
+    const int newBaud = (job.expected.*tmx9::lineRateSetting().member).toInt();
     tmx9::RadioSettings first = job.expected;
-    first.serialBaud = QString::number(present);
+    first.*tmx9::lineRateSetting().member = QString::number(present);
     trace.note(QStringLiteral("first pass: the whole write with the present serial rate, %1 baud")
                    .arg(present),
                tag);
@@ -380,7 +381,7 @@ PortResult writeOne(const Options &options, Trace &trace, const QString &port, c
     }
     const QString present = QString::number(link.baud());
     const tmx9::RateChangePasses passes =
-        job.expected.serialBaud == present
+        job.expected.*tmx9::lineRateSetting().member == present
             ? tmx9::RateChangePasses()
             : tmx9::rateChangePasses(job.plan, job.expected, present);
     return stopped(passes.keepRate.isEmpty()

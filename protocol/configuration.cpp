@@ -39,8 +39,11 @@ std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine
     configuration.firmwareVersion = report->firmware;
     RadioSettings &settings = configuration.settings;
     settings = reportedSettings(*report);
-    if (!optionTexts(Field::Channel).contains(settings.channel))
-        settings.channel = QString();
+    // The window shows such a register's character as it stands; a configuration holds options.
+    for (const Setting &row : settingRows()) {
+        if (row.readAsCharacter && !optionTexts(row).contains(settings.*row.member))
+            settings.*row.member = QString();
+    }
     settings.frequencies = frequencies.mid(0, kChannelCount);
     return configuration;
 }

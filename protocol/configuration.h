@@ -16,8 +16,8 @@ namespace tmx9 {
 std::optional<Configuration> decodeConfiguration(const QByteArray &parameterLine,
                                                  const QByteArray &tableLine, QString *problem);
 
-// Profile keys whose value the radio reported as a code that is none of the options. An older
-// radio's modulation is never reported, and is not listed.
+// Profile keys whose value the radio reported as a code that is none of the options. A setting
+// newer than the radio is never reported, and is not listed.
 QStringList undecodedFields(const Configuration &configuration);
 
 // Profile keys of the frequencies the radio reports outside what a profile may hold (200.0000 to
@@ -47,12 +47,12 @@ struct Comparison
 };
 
 // Field by field, what was written (or what a profile holds) against what the radio reports.
-// An older radio reports no modulation, and of the air baud rates only 11000 and 18000: what it
-// cannot report is not compared but listed as unchecked.
+// An older radio reports no setting newer than itself, and of some only the codes it knows: what
+// it cannot report is not compared but listed as unchecked.
 Comparison compareConfiguration(const RadioSettings &expected, const Configuration &readBack,
                                 const QString &expectedAs = QStringLiteral("wrote"));
 
-// "; not checked, an older radio does not report them: modulation", or nothing.
+// "; not checked, an older radio does not report them: " and the keys, or nothing.
 QString uncheckedNote(const Comparison &comparison);
 
 } // namespace tmx9

@@ -17,15 +17,9 @@ inline constexpr unsigned char kChannelTableLength = 0x8C;
 inline constexpr unsigned char kParameterStartRegister = 0x07;
 inline constexpr unsigned char kChannelStartRegister = 0x80;
 
-// Plain-text commands; sent as they stand, without a terminating zero.
-inline constexpr char kSetLora[] = "$$01SET LORA\r\n";
-inline constexpr char kSetFsk[] = "$$01SET FSK\r\n";
-inline constexpr char kSetAirBaud9600[] = "$$01SET AIRBT 9600\r\n";
-inline constexpr char kSetAirBaud19200[] = "$$01SET AIRBT 19200\r\n";
+// A plain-text command; sent as it stands, without a terminating zero. Those that set a register
+// are the codes' own, in the settings' rows.
 inline constexpr char kLogRadioInfo[] = "$$01LOG RADIOINFO\r\n";
-
-// kSetAirBaud9600 or kSetAirBaud19200 for those FSK air baud rates; empty for any other text.
-QByteArray setAirBaudCommand(const QString &airBaud);
 
 // The nine bytes 24 24 52 49 1B 00 00 0D 0A.
 QByteArray readRequest();

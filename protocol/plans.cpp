@@ -17,11 +17,12 @@ void appendTwice(TransmissionPlan &plan, const QByteArray &bytes)
     plan.append({bytes, kWaitMs});
 }
 
-// The modulation command twice, with no wait after the last write of the plan.
-void appendModulationTwice(TransmissionPlan &plan, const QByteArray &command)
+// The text commands after the frames, with no wait after the last write of the plan.
+void appendCommands(TransmissionPlan &plan, const QVector<QByteArray> &commands)
 {
-    plan.append({command, kWaitMs});
-    plan.append({command, 0});
+    for (const QByteArray &command : commands)
+        plan.append({command, kWaitMs});
+    plan.last().waitMs = 0;
 }
 
 } // namespace
@@ -67,21 +68,14 @@ TransmissionPlan writeConfigPlan(const RadioSettings &settings)
 {
     const QString parameterHex = parameterFrameHex(settings);
     const QString channelHex = channelTableFrameHex(settings);
-    const bool fsk = settings.modulation == QLatin1String("FSK");
-    if (parameterHex.isEmpty() || channelHex.isEmpty() ||
-        (!fsk && settings.modulation != QLatin1String("LORA")))
+    const QVector<QByteArray> commands = textCommands(settings);
+    if (parameterHex.isEmpty() || channelHex.isEmpty() || commands.isEmpty())
         return {};
 
     TransmissionPlan plan;
     appendTwice(plan, QByteArray::fromHex(parameterHex.toLatin1()));
     appendTwice(plan, QByteArray::fromHex(channelHex.toLatin1()));
-    if (fsk) {
-        // The FSK rate has no register of its own; a LoRa rate here sends no AIRBT at all.
-        plan.append({setAirBaudCommand(settings.airBaud), kWaitMs});
-        appendModulationTwice(plan, kSetFsk);
-    } else {
-        appendModulationTwice(plan, kSetLora);
-    }
+    appendCommands(plan, commands);
     return plan;
 }
 
@@ -90,7 +84,7 @@ TransmissionPlan writeDefaultPlan()
     TransmissionPlan plan;
     appendTwice(plan, QByteArray::fromHex(kDefaultChannelTableHex));
     appendTwice(plan, QByteArray::fromHex(kDefaultParameterHex));
-    appendModulationTwice(plan, kSetLora);
+    appendCommands(plan, textCommands(defaultSettings()));
     return plan;
 }
 
@@ -98,7 +92,7 @@ RateChangePasses rateChangePasses(const TransmissionPlan &plan, const RadioSetti
                                   const QString &presentRate)
 {
     RadioSettings present = settings;
-    present.serialBaud = presentRate;
+    present.*lineRateSetting().member = presentRate;
     const QByteArray frame = QByteArray::fromHex(parameterFrameHex(settings).toLatin1());
     const QByteArray presentFrame = QByteArray::fromHex(parameterFrameHex(present).toLatin1());
     if (frame.isEmpty() || presentFrame.isEmpty())

@@ -194,23 +194,22 @@ std::optional<ParameterReport> decodeParameters(const QByteArray &line)
     for (const Setting &row : settingRows())
         settings.*row.member = read(row);
 
-    // What follows the modulation: the protocol whenever it is known, the air baud rate from the
-    // register of that modulation, and only as far as the generation knows its codes.
+    // Only as far as the generation knows the codes; a leading setting that is unknown leaves
+    // what follows it unknown, not guessed.
     const Generation &generation = generationOf(length);
-    const Setting &modulation = settingRow(Field::Modulation);
-    QString &air = settings.*settingOf(Field::AirBaud);
-    if (!generation.reportsModulation) {
-        settings.*modulation.member = QString::fromUtf8(modulation.codes.first().text);
-        if (!generation.airBaudReports.contains(air))
-            air = QString();
-    } else if ((settings.*modulation.member).isNull()) {
+    for (const KnownCodes &known : generation.knowsOnly) {
+        QString &text = settings.*settingOf(known.field);
+        if (!known.texts.contains(text))
+            text = QString();
+    }
+    const Setting &leader = leadingSetting();
+    if (generation.registers >= leader.sinceRegisters && (settings.*leader.member).isNull()) {
         for (const Setting &row : settingRows()) {
-            if (row.followsModulation)
+            if (row.followsLeader)
                 settings.*row.member = QString();
         }
-    } else if (settings.*modulation.member == QLatin1String("FSK")) {
-        air = read(settingRow(Field::FskAirBaud));
     }
+    settleReading(settings, generation, read);
     return report;
 }
 

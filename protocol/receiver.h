@@ -61,10 +61,9 @@ struct ParameterReport
 
 // Decodes a line classified as Parameters. nullopt when the line holds N + 6 bytes or fewer
 // (too short for its length byte). Registers at N or above count as 0x00. The radio's generation
-// (by N) says whether it reports its modulation and which air baud codes it knows; without a
-// modulation register the modulation is "LORA". With one, an unknown modulation leaves the
-// settings that depend on it (protocol, air baud rate) unknown, and FSK takes the air baud rate
-// from its own register.
+// (by N) says which settings it has registers for and which of their codes it knows; a setting
+// newer than the radio is at its first option. An unknown leading setting leaves the settings
+// that follow it unknown, and a twin register holds its setting while the leader holds its text.
 std::optional<ParameterReport> decodeParameters(const QByteArray &line);
 
 // The report's settings.

@@ -18,7 +18,8 @@ QVector<Setting> makeRows()
     // combo items when not the codes' texts, bytes after the code
     QVector<Setting> rows{
         {Field::Modulation, L("modulation"), "com_2", "label_4", "Modulation Type", "调制方式",
-         "Modulation", &RadioSettings::modulation, 65, {{"LORA", 0x30}, {"FSK", 0x31}}, {}},
+         "Modulation", &RadioSettings::modulation, 65,
+         {{"LORA", 0x30, "$$01SET LORA\r\n"}, {"FSK", 0x31, "$$01SET FSK\r\n"}}, {}},
         {Field::Protocol, L("protocol"), "com_3", "label_5", "Protocol", "协议类型",
          "Protocol", &RadioSettings::protocol, 8,
          {{"MAC", 0x31}, {"TT450S", 0x32}, {"Transparent", 0x33}, {"South", 0x34}},
@@ -43,7 +44,9 @@ QVector<Setting> makeRows()
          "Work mode", &RadioSettings::workMode, 7, {{"TX", 0x30}, {"RX", 0x31}}, {}},
         // Not a profile's: the air baud rate as the FSK register holds it.
         {Field::FskAirBaud, L(), "com_6", "label_8", "Air BaudRate", "空中波特率",
-         "Air baud rate", &RadioSettings::airBaud, 66, {{"9600", 0x30}, {"19200", 0x31}}, airBauds},
+         "Air baud rate", &RadioSettings::airBaud, 66,
+         {{"9600", 0x30, "$$01SET AIRBT 9600\r\n"}, {"19200", 0x31, "$$01SET AIRBT 19200\r\n"}},
+         airBauds},
     };
     // clang-format on
     // The order a parameter response sets the combos in.
@@ -59,14 +62,20 @@ QVector<Setting> makeRows()
             row.written = false;
             row.sinceRegisters = kNewerBlockLength;
             row.rule = kModulationRule;
+            row.leads = row.field == Field::Modulation;
+            if (row.field == Field::FskAirBaud)
+                row.holdsUnder = "FSK";
             break;
         case Field::AirBaud:
             row.rule = kModulationRule;
             row.codeForOtherTexts = 0x31; // an FSK rate leaves the LoRa register at 11000
-            row.followsModulation = true;
+            row.followsLeader = true;
             break;
         case Field::Protocol:
-            row.followsModulation = true;
+            row.followsLeader = true;
+            break;
+        case Field::SerialBaud:
+            row.setsLineRate = true;
             break;
         case Field::WorkMode:
             row.rule = kModulationRule;
@@ -155,6 +164,16 @@ QVector<Field> parameterFrameFields()
                     [](const Setting &row) { return row.reg; });
 }
 
+QVector<Field> commandFields()
+{
+    QVector<Field> fields;
+    for (const Setting &row : allRows()) {
+        if (!row.written)
+            fields << row.field;
+    }
+    return fields;
+}
+
 int parameterFrameEnd()
 {
     int end = 0;
@@ -175,44 +194,123 @@ QStringList optionTexts(const Setting &setting)
     return texts;
 }
 
-QStringList airBaudRatesOf(const QString &modulation)
+namespace {
+
+// The first row that `keep` takes, twins too.
+template <typename Keep> const Setting &rowWhere(Keep keep)
 {
+    for (const Setting &row : allRows()) {
+        if (keep(row))
+            return row;
+    }
+    Q_UNREACHABLE();
+}
+
+} // namespace
+
+const Setting &leadingSetting()
+{
+    return rowWhere([](const Setting &row) { return row.leads; });
+}
+
+const Setting &limitedSetting()
+{
+    const Setting &twin = rowWhere([](const Setting &row) { return row.holdsUnder != nullptr; });
+    return rowWhere([&](const Setting &row) { return row.member == twin.member; });
+}
+
+const Setting &lineRateSetting()
+{
+    return rowWhere([](const Setting &row) { return row.setsLineRate; });
+}
+
+QStringList optionsUnder(const Setting &row, const QString &leaderText)
+{
+    const Setting *holder = &row;
+    for (const Setting &twin : allRows()) {
+        if (twin.holdsUnder && twin.member == row.member &&
+            leaderText == QLatin1String(twin.holdsUnder))
+            holder = &twin;
+    }
     // From the codes the reader knows, so the rule cannot drift from the register map.
-    const Setting &modulations = settingRow(Field::Modulation);
-    const Setting &rates =
-        settingRow(modulation == QLatin1String(modulations.codes.last().text) ? Field::FskAirBaud
-                                                                              : Field::AirBaud);
     QStringList texts;
-    for (const QString &text : optionTexts(rates)) {
-        for (const Code &code : rates.codes)
+    for (const QString &text : optionTexts(row)) {
+        for (const Code &code : holder->codes)
             if (text == QLatin1String(code.text))
                 texts << text;
     }
     return texts;
 }
 
-QString modulationFor(const QString &airBaud)
+QString leaderTextFor(const Setting &row, const QString &text)
 {
-    const QVector<Code> &modulations = settingRow(Field::Modulation).codes;
-    return QString::fromUtf8(
-        airBaudRatesOf(QString::fromUtf8(modulations.last().text)).contains(airBaud)
-            ? modulations.last().text
-            : modulations.first().text);
+    for (const Setting &twin : allRows()) {
+        if (twin.holdsUnder && twin.member == row.member &&
+            optionsUnder(row, QLatin1String(twin.holdsUnder)).contains(text))
+            return QString::fromUtf8(twin.holdsUnder);
+    }
+    return QString::fromUtf8(leadingSetting().codes.first().text);
 }
 
 QString ruleProblem(const RadioSettings &settings)
 {
-    const Setting &modulation = settingRow(Field::Modulation);
-    const Setting &air = settingRow(Field::AirBaud);
-    const QString &modulationText = settings.*modulation.member;
-    const QString &airText = settings.*air.member;
-    if (!optionTexts(modulation).contains(modulationText) || !optionTexts(air).contains(airText))
+    const Setting &leader = leadingSetting();
+    const Setting &limited = limitedSetting();
+    const QString &leaderText = settings.*leader.member;
+    const QString &text = settings.*limited.member;
+    if (!optionTexts(leader).contains(leaderText) || !optionTexts(limited).contains(text))
         return {};
-    const QStringList rates = airBaudRatesOf(modulationText);
-    if (rates.contains(airText))
+    const QStringList options = optionsUnder(limited, leaderText);
+    if (options.contains(text))
         return {};
     return QStringLiteral("%1: \"%2\" does not go with %3 \"%4\", which takes %5")
-        .arg(air.key, airText, modulation.key, modulationText, rates.join(QStringLiteral(", ")));
+        .arg(limited.key, text, leader.key, leaderText, options.join(QStringLiteral(", ")));
+}
+
+std::optional<TextCommand> textCommandOf(const QByteArray &line)
+{
+    for (const Setting &row : allRows()) {
+        for (const Code &code : row.codes) {
+            if (code.command && line == code.command)
+                return TextCommand{&row, &code};
+        }
+    }
+    return std::nullopt;
+}
+
+bool setByCommand(const Setting &row, const RadioSettings &settings)
+{
+    if (row.leads)
+        return true;
+    return row.holdsUnder && settings.*leadingSetting().member == QLatin1String(row.holdsUnder);
+}
+
+namespace {
+
+// The text command of `row` for `text`; empty when it has none.
+QByteArray commandFor(const Setting &row, const QString &text)
+{
+    for (const Code &code : row.codes) {
+        if (code.command && text == QLatin1String(code.text))
+            return code.command;
+    }
+    return {};
+}
+
+} // namespace
+
+QVector<QByteArray> textCommands(const RadioSettings &settings)
+{
+    const Setting &leader = leadingSetting();
+    const QByteArray switches = commandFor(leader, settings.*leader.member);
+    if (switches.isEmpty())
+        return {};
+    QVector<QByteArray> commands;
+    for (const Setting &row : allRows()) {
+        if (!row.leads && !row.written && setByCommand(row, settings))
+            commands << commandFor(row, settings.*row.member);
+    }
+    return commands << switches << switches;
 }
 
 const QVector<Generation> &generations()
@@ -221,19 +319,11 @@ const QVector<Generation> &generations()
         {"older",
          "older radio: LoRa only, not reported",
          kOlderBlockLength,
-         {"11000", "18000"},
-         false,
+         {{Field::AirBaud, {"11000", "18000"}}},
          kChannelCount,
          200.0,
          500.0},
-        {"newer",
-         nullptr,
-         kNewerBlockLength,
-         {"11000", "18000", "6000", "3500"},
-         true,
-         kChannelCount,
-         200.0,
-         500.0},
+        {"newer", nullptr, kNewerBlockLength, {}, kChannelCount, 200.0, 500.0},
     };
     return rows;
 }
@@ -252,7 +342,25 @@ bool canReport(const Generation &generation, const Setting &row, const QString &
 {
     if (generation.registers < row.sinceRegisters)
         return false;
-    return generation.reportsModulation || row.field != Field::AirBaud || !reported.isNull();
+    for (const KnownCodes &known : generation.knowsOnly) {
+        if (known.field == row.field)
+            return !reported.isNull();
+    }
+    return true;
+}
+
+void settleReading(RadioSettings &settings, const Generation &generation,
+                   const std::function<QString(const Setting &)> &read)
+{
+    for (const Setting &row : settingRows()) {
+        if (generation.registers < row.sinceRegisters)
+            settings.*row.member = QString::fromUtf8(row.codes.first().text);
+    }
+    const QString leaderText = settings.*leadingSetting().member;
+    for (const Setting &row : allRows()) {
+        if (row.holdsUnder && leaderText == QLatin1String(row.holdsUnder))
+            settings.*row.member = read(row);
+    }
 }
 
 } // namespace tmx9

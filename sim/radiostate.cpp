@@ -16,39 +16,22 @@ namespace reg = tmx9::reg;
 constexpr int kChannelRegister = tmx9::kChannelStartRegister;
 constexpr int kShownChannels = tmx9::kChannelCount;
 
-// What registers 65 and 66 hold after the text commands.
-char code(Field field, const char *text)
+// Registers only text commands change start at their first code.
+void setFirstCommandCodes(QByteArray &block)
 {
-    return static_cast<char>(*tmx9::registerCode(field, QLatin1String(text)));
-}
-char lora()
-{
-    return code(Field::Modulation, "LORA");
-}
-char fsk9600()
-{
-    return code(Field::FskAirBaud, "9600");
-}
-int modulationRegister()
-{
-    return tmx9::settingRow(Field::Modulation).reg;
-}
-int fskAirBaudRegister()
-{
-    return tmx9::settingRow(Field::FskAirBaud).reg;
+    for (const Field field : tmx9::commandFields()) {
+        const tmx9::Setting &row = tmx9::settingRow(field);
+        block[row.reg] = static_cast<char>(row.codes.first().byte);
+    }
 }
 
 QByteArray defaultBlock()
 {
     QByteArray block(RadioState::kNewBlockLength, '\0');
-    // The registers after a code hold what the tool always writes there; the registers only text
-    // commands change hold their first code.
+    // The registers after a code hold what the tool always writes there.
     for (const tmx9::Setting &row : tmx9::settingRows())
         block.replace(row.reg + 1, row.after.size(), row.after);
-    for (const Field field : {Field::Modulation, Field::FskAirBaud}) {
-        const tmx9::Setting &row = tmx9::settingRow(field);
-        block[row.reg] = static_cast<char>(row.codes.first().byte);
-    }
+    setFirstCommandCodes(block);
     return block;
 }
 
@@ -58,11 +41,6 @@ QByteArray defaultChannelRecords()
     for (int channel = 0; channel < RadioState::kRecordCount; ++channel)
         records += tmx9::frequencyToRecord(QString::number(454.05 + channel, 'f', 4));
     return records;
-}
-
-bool isLine(const QByteArray &line, const char *command)
-{
-    return line + tmx9::kCrLf == command;
 }
 
 } // namespace
@@ -92,8 +70,7 @@ void RadioState::setFirmware(Firmware firmware)
         return;
     block_.append(QByteArray(kNewBlockLength - oldSize, '\0'));
     // On a shorter block these registers meant something else.
-    block_[modulationRegister()] = lora();
-    block_[fskAirBaudRegister()] = fsk9600();
+    setFirstCommandCodes(block_);
 }
 
 void RadioState::setParameterBlock(const QByteArray &block)
@@ -125,24 +102,18 @@ bool RadioState::write(int startRegister, const QByteArray &data)
 
 RadioState::CommandOutcome RadioState::applyCommand(const QByteArray &line)
 {
-    const std::pair<const char *, std::pair<int, char>> commands[] = {
-        {tmx9::kSetLora, {modulationRegister(), lora()}},
-        {tmx9::kSetFsk, {modulationRegister(), code(Field::Modulation, "FSK")}},
-        {tmx9::kSetAirBaud9600, {fskAirBaudRegister(), fsk9600()}},
-        {tmx9::kSetAirBaud19200, {fskAirBaudRegister(), code(Field::FskAirBaud, "19200")}},
-    };
-    for (const auto &[command, target] : commands) {
-        if (!isLine(line, command))
-            continue;
-        const auto [index, value] = target;
-        if (firmware() == Firmware::Old) {
-            // A LoRa-only radio is already in LoRa; it knows nothing of FSK.
-            return command == tmx9::kSetLora ? CommandOutcome::Applied : CommandOutcome::Refused;
-        }
-        block_[index] = value;
-        return CommandOutcome::Applied;
+    const auto command = tmx9::textCommandOf(line + tmx9::kCrLf);
+    if (!command)
+        return CommandOutcome::Unknown;
+    const tmx9::Setting &row = *command->row;
+    if (block_.size() < row.sinceRegisters || block_.size() <= row.reg) {
+        // A radio without the register keeps its setting at the first option, so a command for
+        // that is done already; of the rest, and of twin registers, it knows nothing.
+        const bool already = !row.holdsUnder && command->code == &row.codes.first();
+        return already ? CommandOutcome::Applied : CommandOutcome::Refused;
     }
-    return CommandOutcome::Unknown;
+    block_[row.reg] = static_cast<char>(command->code->byte);
+    return CommandOutcome::Applied;
 }
 
 unsigned char RadioState::reg(int index) const
@@ -152,17 +123,13 @@ unsigned char RadioState::reg(int index) const
 
 tmx9::RadioSettings RadioState::settings() const
 {
+    const auto read = [this](const tmx9::Setting &row) {
+        return tmx9::decode(row.field, reg(row.reg)).value_or(QString());
+    };
     tmx9::RadioSettings settings;
     for (const tmx9::Setting &row : tmx9::settingRows())
-        settings.*row.member = tmx9::decode(row.field, reg(row.reg)).value_or(QString());
-    // A radio without the modulation register is in LoRa; under FSK the air baud rate is in the
-    // FSK register.
-    QString &modulation = settings.*tmx9::settingOf(Field::Modulation);
-    if (!tmx9::generationOf(block_.size()).reportsModulation)
-        modulation = tmx9::optionTexts(Field::Modulation).value(0);
-    else if (modulation == QLatin1String("FSK"))
-        settings.*tmx9::settingOf(Field::FskAirBaud) =
-            tmx9::decode(Field::FskAirBaud, reg(fskAirBaudRegister())).value_or(QString());
+        settings.*row.member = read(row);
+    tmx9::settleReading(settings, tmx9::generationOf(block_.size()), read);
     for (int channel = 0; channel < kShownChannels; ++channel) {
         const QByteArray record = channels_.mid(channel * kRecordLength, kRecordLength);
         settings.frequencies << tmx9::recordToFrequency(record).value_or(QString());
@@ -180,17 +147,16 @@ bool RadioState::setSettings(const tmx9::RadioSettings &settings)
         data += bytes;
     }
 
-    const QString &modulation = settings.*tmx9::settingOf(Field::Modulation);
-    const auto modulationCode = tmx9::registerCode(Field::Modulation, modulation);
-    if (!modulationCode)
-        return false;
-    const bool fsk = modulation == QLatin1String("FSK");
-    char fskAirBaud = reg(fskAirBaudRegister());
-    if (const auto code =
-            tmx9::registerCode(Field::FskAirBaud, settings.*tmx9::settingOf(Field::FskAirBaud)))
-        fskAirBaud = static_cast<char>(*code);
-    else if (fsk)
-        return false;
+    // The registers only text commands change take any text that has a code. One without a code
+    // is refused where a write would send its command, and keeps the register elsewhere.
+    QVector<std::pair<const tmx9::Setting *, char>> commanded;
+    for (const Field field : tmx9::commandFields()) {
+        const tmx9::Setting &row = tmx9::settingRow(field);
+        if (const auto code = tmx9::registerCode(field, settings.*row.member))
+            commanded.append({&row, static_cast<char>(*code)});
+        else if (tmx9::setByCommand(row, settings))
+            return false;
+    }
 
     const int first = tmx9::settingRow(tmx9::parameterFrameFields().first()).reg;
     if (settings.frequencies.size() > kShownChannels || block_.size() < first + data.size())
@@ -205,16 +171,16 @@ bool RadioState::setSettings(const tmx9::RadioSettings &settings)
 
     write(first, data);
     write(kChannelRegister, records);
-    if (firmware() == Firmware::New) {
-        block_[modulationRegister()] = static_cast<char>(*modulationCode);
-        block_[fskAirBaudRegister()] = fskAirBaud;
+    for (const auto &[row, code] : commanded) {
+        if (block_.size() >= row->sinceRegisters && block_.size() > row->reg)
+            block_[row->reg] = code;
     }
     return true;
 }
 
 int RadioState::serialRate() const
 {
-    const tmx9::Setting &row = tmx9::settingRow(Field::SerialBaud);
+    const tmx9::Setting &row = tmx9::lineRateSetting();
     if (row.reg >= block_.size())
         return 0;
     return tmx9::decode(row.field, reg(row.reg)).value_or(QString()).toInt();

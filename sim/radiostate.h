@@ -8,7 +8,8 @@
 
 namespace tmx9sim {
 
-// Old radios have a 68-register block; newer ones add modulation (65) and FSK air baud (66).
+// Old radios have a 68-register block; newer ones add registers 65 and 66, which only text
+// commands change.
 enum class Firmware { Old, New };
 
 // What the radio stores: the parameter block and the channel table. A plain value, no I/O.
@@ -24,8 +25,8 @@ public:
 
     explicit RadioState(Firmware firmware = Firmware::New);
 
-    // New when the block has 69 registers or more: only then do 65 and 66 mean modulation and
-    // FSK air baud rate.
+    // New when the block has 69 registers or more: only then do 65 and 66 mean the settings that
+    // text commands change.
     Firmware firmware() const;
     // Cuts the block to 68 registers, or grows it to 69 with registers 65 and 66 at LORA / 9600.
     void setFirmware(Firmware firmware);
@@ -50,7 +51,7 @@ public:
 
     // The registers as the window would show them. Codes outside the tables give empty texts.
     tmx9::RadioSettings settings() const;
-    // Stores the settings as the tool's write frames and modulation commands would. False, and
+    // Stores the settings as the tool's write frames and text commands would. False, and
     // nothing stored, when a text is not an option of its field, a frequency is out of range, or
     // the block is too short to hold registers 7 to 19.
     bool setSettings(const tmx9::RadioSettings &settings);

@@ -192,13 +192,12 @@ bool readSettings(Reader &reader, const QJsonValue &value, RadioState *state)
                                    .arg(setting.sinceRegisters)
                                    .arg(first));
     }
-    const tmx9::Setting &modulation = tmx9::settingRow(tmx9::Field::Modulation);
-    const tmx9::Setting &air = tmx9::settingRow(tmx9::Field::AirBaud);
+    const tmx9::Setting &leader = tmx9::leadingSetting();
+    const tmx9::Setting &limited = tmx9::limitedSetting();
     if (!tmx9::ruleProblem(settings).isEmpty() || !state->setSettings(settings))
-        return reader.fail(
-            QStringLiteral("settings.%1").arg(air.key),
-            QStringLiteral("\"%1\" does not go with %2 \"%3\"")
-                .arg(settings.*air.member, modulation.key, settings.*modulation.member));
+        return reader.fail(QStringLiteral("settings.%1").arg(limited.key),
+                           QStringLiteral("\"%1\" does not go with %2 \"%3\"")
+                               .arg(settings.*limited.member, leader.key, settings.*leader.member));
     return true;
 }
 

@@ -180,7 +180,10 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             RadioSettings s;
             s.airBaud = pick(tmx9::Field::AirBaud);
-            s.modulation = tmx9::airBaudRatesOf("FSK").contains(s.airBaud) ? "FSK" : "LORA";
+            s.modulation = tmx9::optionsUnder(tmx9::settingRow(tmx9::Field::AirBaud), "FSK")
+                                   .contains(s.airBaud)
+                               ? "FSK"
+                               : "LORA";
             s.protocol = pick(tmx9::Field::Protocol);
             s.power = pick(tmx9::Field::Power);
             s.channel = pick(tmx9::Field::Channel);

@@ -31,15 +31,27 @@ struct Written
     QByteArray records = QByteArray(kTableRecords * kRecordSize, '0');
 };
 
+// The text commands as they stand on the wire.
+constexpr char kSetLora[] = "$$01SET LORA\r\n";
+constexpr char kSetFsk[] = "$$01SET FSK\r\n";
+constexpr char kSetAirBaud9600[] = "$$01SET AIRBT 9600\r\n";
+constexpr char kSetAirBaud19200[] = "$$01SET AIRBT 19200\r\n";
+
 void apply(const QByteArray &bytes, Written *radio)
 {
     const std::pair<const char *, std::pair<int, std::optional<unsigned char>>> commands[] = {
-        {kSetLora, {settingRow(Field::Modulation).reg, registerCode(Field::Modulation, QStringLiteral("LORA"))}},
-        {kSetFsk, {settingRow(Field::Modulation).reg, registerCode(Field::Modulation, QStringLiteral("FSK"))}},
+        {kSetLora,
+         {settingRow(Field::Modulation).reg,
+          registerCode(Field::Modulation, QStringLiteral("LORA"))}},
+        {kSetFsk,
+         {settingRow(Field::Modulation).reg,
+          registerCode(Field::Modulation, QStringLiteral("FSK"))}},
         {kSetAirBaud9600,
-         {settingRow(Field::FskAirBaud).reg, registerCode(Field::FskAirBaud, QStringLiteral("9600"))}},
+         {settingRow(Field::FskAirBaud).reg,
+          registerCode(Field::FskAirBaud, QStringLiteral("9600"))}},
         {kSetAirBaud19200,
-         {settingRow(Field::FskAirBaud).reg, registerCode(Field::FskAirBaud, QStringLiteral("19200"))}},
+         {settingRow(Field::FskAirBaud).reg,
+          registerCode(Field::FskAirBaud, QStringLiteral("19200"))}},
     };
     for (const auto &[command, target] : commands) {
         if (bytes == command) {

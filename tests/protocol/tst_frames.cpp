@@ -2,10 +2,12 @@
 #include "frames.h"
 #include "plans.h"
 #include "recording.h"
+#include "textcommands.h"
 
 #include <QtTest>
 
 using namespace tmx9;
+using namespace textcommands;
 
 Q_DECLARE_METATYPE(tmx9::RadioSettings)
 Q_DECLARE_METATYPE(tmx9::TransmissionPlan)

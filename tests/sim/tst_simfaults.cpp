@@ -2,6 +2,7 @@
 #include "rawclient.h"
 #include "responses.h"
 #include "simradio.h"
+#include "textcommands.h"
 #include "transmitter.h"
 
 #include "frames.h"
@@ -108,7 +109,7 @@ void TestSimFaults::silentAppliesAndAnswersNothing()
 
     client_->send(tmx9::readRequest());
     client_->send(tmx9::buildWriteFrame(0x07, QByteArray("\x31", 1)));
-    client_->send(tmx9::kSetFsk);
+    client_->send(textcommands::kSetFsk);
     client_->send(tmx9::kLogRadioInfo);
     // Nothing is to arrive: a fixed wait, well past the acknowledgement's delay.
     client_->idle(400);

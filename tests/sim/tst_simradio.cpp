@@ -2,6 +2,7 @@
 // it holds, and what the tool's write plans send changes that state as intended.
 #include "rawclient.h"
 #include "simradio.h"
+#include "textcommands.h"
 
 #include "codes.h"
 #include "frames.h"
@@ -300,7 +301,7 @@ void TestSimRadio::cutsFramesByLength_data()
     QTest::newRow("frame in three pieces")
         << QList<QByteArray>{channels.left(5), channels.mid(5, 40), channels.mid(45)} << 1 << 0;
     QTest::newRow("two frames and a command in one piece")
-        << QList<QByteArray>{request + crLfData + QByteArray(tmx9::kSetFsk)} << 1 << 2;
+        << QList<QByteArray>{request + crLfData + QByteArray(textcommands::kSetFsk)} << 1 << 2;
     QTest::newRow("noise before a request")
         << QList<QByteArray>{QByteArray("\x00\xFFxy\r", 5) + request} << 0 << 2;
     // A port closed mid-write leaves half a frame; the request after it must still be answered.
@@ -347,15 +348,20 @@ void TestSimRadio::textCommands_data()
     QTest::addColumn<int>("modulationRegister"); // -1: block unchanged
     QTest::addColumn<int>("fskAirBaudRegister");
 
-    QTest::newRow("SET FSK") << Firmware::New << QByteArray(tmx9::kSetFsk) << QByteArray("OK")
-                             << 0x31 << 0x30;
-    QTest::newRow("SET AIRBT 19200")
-        << Firmware::New << QByteArray(tmx9::kSetAirBaud19200) << QByteArray("OK") << 0x30 << 0x31;
+    QTest::newRow("SET FSK") << Firmware::New << QByteArray(textcommands::kSetFsk)
+                             << QByteArray("OK") << 0x31 << 0x30;
+    QTest::newRow("SET AIRBT 19200") << Firmware::New << QByteArray(textcommands::kSetAirBaud19200)
+                                     << QByteArray("OK") << 0x30 << 0x31;
     QTest::newRow("SET LORA after FSK")
-        << Firmware::New << QByteArray(tmx9::kSetFsk) + tmx9::kSetLora << QByteArray("OK") << 0x30
-        << 0x30;
+        << Firmware::New << QByteArray(textcommands::kSetFsk) + textcommands::kSetLora
+        << QByteArray("OK") << 0x30 << 0x30;
     QTest::newRow("old radio refuses FSK")
-        << Firmware::Old << QByteArray(tmx9::kSetFsk) << QByteArray("ERROR") << -1 << -1;
+        << Firmware::Old << QByteArray(textcommands::kSetFsk) << QByteArray("ERROR") << -1 << -1;
+    QTest::newRow("old radio takes LORA, unchanged")
+        << Firmware::Old << QByteArray(textcommands::kSetLora) << QByteArray("OK") << -1 << -1;
+    QTest::newRow("old radio refuses AIRBT 9600")
+        << Firmware::Old << QByteArray(textcommands::kSetAirBaud9600) << QByteArray("ERROR") << -1
+        << -1;
     QTest::newRow("unknown command")
         << Firmware::New << QByteArray("$$01SET FM\r\n") << QByteArray("ERROR") << -1 << -1;
     QTest::newRow("radio information") << Firmware::New << QByteArray(tmx9::kLogRadioInfo)
