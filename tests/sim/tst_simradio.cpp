@@ -7,6 +7,7 @@
 #include "frames.h"
 #include "plans.h"
 #include "receiver.h"
+#include "registers.h"
 
 #include <QBuffer>
 #include <QRegularExpression>
@@ -495,9 +496,8 @@ void TestSimRadio::hearsOnlyItsOwnRate_data()
     QTest::addColumn<bool>("anyBaud");
 
     const int radioRates[] = {115200, 38400, 19200, 9600};
-    const int toolRates[] = {115200, 38400, 19200, 9600, 4800};
     for (const int radioRate : radioRates) {
-        for (const int toolRate : toolRates)
+        for (const int toolRate : tmx9::kSearchRates)
             QTest::addRow("radio %d, tool %d", radioRate, toolRate)
                 << radioRate << toolRate << false;
     }
