@@ -7,6 +7,7 @@
 #include "portlist.h"
 #include "profile.h"
 #include "tmx9ctl.h"
+#include "tracefile.h"
 
 #include "describe.h"
 #include "frames.h"
@@ -50,21 +51,6 @@ std::unique_ptr<SimRadio> startRadio()
     auto radio = std::make_unique<SimRadio>();
     radio->setAnyBaud(true);
     return radio->start() ? std::move(radio) : nullptr;
-}
-
-// The bytes of every line from the radio in a trace, in order.
-QList<QByteArray> receivedIn(const QString &trace)
-{
-    QList<QByteArray> received;
-    QFile file(trace);
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        while (!file.atEnd()) {
-            const auto entry = tmx9::parseTraceLine(QString::fromUtf8(file.readLine()).trimmed());
-            if (entry && entry->direction == tmx9::Direction::FromRadio)
-                received << entry->bytes;
-        }
-    }
-    return received;
 }
 
 RadioSettings someSettings()
@@ -536,30 +522,28 @@ private slots:
                       profileFile(someSettings())})
                      .status,
                  0);
-        QFile file(trace);
-        QVERIFY(file.open(QIODevice::ReadOnly | QIODevice::Text));
-        const QStringList text = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+        const QStringList text = testtrace::lines(trace);
+        QVERIFY(!text.isEmpty());
         QVERIFY(text.first().startsWith("-- tmx9ctl write --trace"));
         QCOMPARE(text.last(), QStringLiteral("-- exit status 0"));
 
-        static const QRegularExpression line(
-            "^(->|<-) +([0-9]+\\.[0-9]{3}) ms  ([0-9A-F]{2}(?: [0-9A-F]{2})*)  (.+)$");
         QList<QByteArray> sent;
         QStringList sentWhat, receivedWhat;
-        double last = 0;
+        qint64 last = 0;
         for (const QString &entry : text) {
             if (entry.startsWith("-- first pass") || entry.startsWith("-- second pass"))
                 sentWhat << entry.section(':', 0, 0);
             if (entry.startsWith("-- "))
                 continue;
-            const auto match = line.match(entry);
-            QVERIFY2(match.hasMatch() && match.captured(2).toDouble() >= last, qPrintable(entry));
-            last = match.captured(2).toDouble();
-            if (match.captured(1) == QLatin1String("->")) {
-                sent << QByteArray::fromHex(match.captured(3).toLatin1());
-                sentWhat << match.captured(4);
+            const auto traffic = tmx9::parseTraceLine(entry);
+            QVERIFY2(traffic && !traffic->summary.isEmpty() && traffic->timeNs >= last,
+                     qPrintable(entry));
+            last = traffic->timeNs;
+            if (traffic->direction == tmx9::Direction::ToRadio) {
+                sent << traffic->bytes;
+                sentWhat << traffic->summary;
             } else {
-                receivedWhat << match.captured(4);
+                receivedWhat << traffic->summary;
             }
         }
         QList<QByteArray> arrived;
@@ -760,8 +744,10 @@ private slots:
         const CtlResult original = readTraced(**source, dir_.filePath("original.txt"));
         const CtlResult replay = readTraced(replayed, dir_.filePath("replay.txt"));
         QCOMPARE(replay.text(), original.text());
-        const QList<QByteArray> received = receivedIn(dir_.filePath("replay.txt"));
-        QCOMPARE(received, receivedIn(dir_.filePath("original.txt")));
+        const QList<QByteArray> received =
+            testtrace::bytesOf(dir_.filePath("replay.txt"), tmx9::Direction::FromRadio);
+        QCOMPARE(received,
+                 testtrace::bytesOf(dir_.filePath("original.txt"), tmx9::Direction::FromRadio));
 
         replayed.setFaults(Faults());
         RadioSettings other = someSettings();
@@ -770,7 +756,8 @@ private slots:
         ctl({"write", "--no-backup", "--port", replayed.slavePath(), profileFile(other)});
         QVERIFY(replayed.channelRecords() != (*source)->channelRecords());
         readTraced(replayed, dir_.filePath("after.txt"));
-        const QList<QByteArray> after = receivedIn(dir_.filePath("after.txt"));
+        const QList<QByteArray> after =
+            testtrace::bytesOf(dir_.filePath("after.txt"), tmx9::Direction::FromRadio);
         QVERIFY(after.contains(tmx9sim::parameterResponse(replayed.parameterBlock())));
         QVERIFY(after.contains(tmx9sim::channelTableResponse(replayed.channelRecords())));
 
@@ -780,7 +767,7 @@ private slots:
         renamed.setAnyBaud(true);
         QVERIFY(tmx9sim::applySimOptions(options, renamed, &error) && renamed.start());
         readTraced(renamed, dir_.filePath("renamed.txt"));
-        QVERIFY(receivedIn(dir_.filePath("renamed.txt"))
+        QVERIFY(testtrace::bytesOf(dir_.filePath("renamed.txt"), tmx9::Direction::FromRadio)
                     .contains(tmx9sim::parameterResponse(renamed.parameterBlock())));
     }
 

@@ -14,6 +14,7 @@
 #include "responses.h"
 #include "sessionlog.h"
 #include "simradio.h"
+#include "tracefile.h"
 #include "waits.h"
 #include "windowdriver.h"
 
@@ -22,14 +23,6 @@ namespace {
 QStringList sessionFiles(const QString &folder)
 {
     return QDir(folder).entryList({"*.log"}, QDir::Files, QDir::Name);
-}
-
-QStringList linesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // A session's lines after the header, shortened: notes as they stand with the port's names as
@@ -154,7 +147,7 @@ private slots:
                     files.contains("20200101-000006-000-1-0001.log"));
 
         const QString log = folder + '/' + files.at(files.size() - 2);
-        const QStringList lines = linesOf(log);
+        const QStringList lines = testtrace::lines(log);
         QVERIFY2(lines.size() == 8, qPrintable(lines.join('\n')));
         QCOMPARE(lines.at(0), QStringLiteral("-- sessionlog-test 9.8.7"));
         QVERIFY(lines.at(1).startsWith("-- " + QSysInfo::prettyProductName()));
@@ -245,7 +238,7 @@ private slots:
         const QStringList files = sessionFiles(logs.path());
         QCOMPARE(files.size(), 1);
         const QStringList shown =
-            trafficOf(linesOf(logs.filePath(files.first())), radio.slavePath(), name);
+            trafficOf(testtrace::lines(logs.filePath(files.first())), radio.slavePath(), name);
         QVERIFY2(shown.size() == expected.size(), qPrintable(shown.join('\n')));
         for (int i = 0; i < shown.size(); ++i)
             QVERIFY2(shown.at(i).startsWith(expected.at(i)), qPrintable(shown.join('\n')));
@@ -273,7 +266,7 @@ private slots:
         const qint64 size = QFileInfo(log.filePath()).size();
         QVERIFY2(size <= SessionLog::kMaxFileBytes, qPrintable(QString::number(size)));
         QVERIFY(size > SessionLog::kMaxFileBytes - 2 * logged.size() - 100);
-        const QStringList written = linesOf(log.filePath());
+        const QStringList written = testtrace::lines(log.filePath());
         QVERIFY(written.last().startsWith("-- the log ends here"));
         QCOMPARE(written.filter("-- the log ends here").size(), 1);
         QCOMPARE(written.filter("late").size(), 0);

@@ -4,13 +4,13 @@
 #include "simradio.h"
 
 #include "codes.h"
+#include "describe.h"
 #include "frames.h"
 #include "plans.h"
 #include "receiver.h"
 #include "registers.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -475,13 +475,13 @@ void TestSimRadio::trafficIsRecordedAndLogged()
     QCOMPARE(radio.receivedLines().at(0).bytes, tmx9::readRequest().chopped(2));
 
     const QStringList logLines = QString::fromUtf8(log.data()).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpression entry(QStringLiteral(R"(^(->|<-) +\d+\.\d{3} ms  ([0-9A-F]{2} )+ )"));
     QStringList summaries;
     for (const QString &line : logLines) {
         if (line.startsWith(QLatin1String("--")))
             continue;
-        QVERIFY2(entry.match(line).hasMatch(), qPrintable(line));
-        summaries << line.section(QStringLiteral("  "), -1);
+        const auto traffic = tmx9::parseTraceLine(line);
+        QVERIFY2(traffic, qPrintable(line));
+        summaries << traffic->summary;
     }
     QCOMPARE(summaries,
              (QStringList{QStringLiteral("read request"), QStringLiteral("parameter response N=69"),
