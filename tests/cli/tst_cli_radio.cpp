@@ -1140,7 +1140,8 @@ private slots:
         QTest::newRow("a profile") << tmx9::profileJson({tmx9::defaultSettings(), {}, {}}) << 2
                                    << "no complete parameter response from the radio";
         QTest::newRow("no channel table")
-            << "-- opened /dev/ttyUSB0 at 115200 baud\n" + parameters + '\n'
+            << tmx9::formatTraceNote(tmx9::openedNote("/dev/ttyUSB0", 115200)).toUtf8() + '\n' +
+                   parameters + '\n'
             << 2 << "no complete channel table response from the radio";
         QTest::newRow("no such file") << QByteArray() << 2 << "cannot read the log: ";
     }

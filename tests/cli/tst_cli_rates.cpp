@@ -143,13 +143,12 @@ private slots:
             const QString port = radios[i]->slavePath();
             QCOMPARE(tmx9::profileJson({radios[i]->settings(), {}, {}}),
                      tmx9::profileJson({settings, {}, {}}));
-            QVERIFY(notes.contains(QString("-- %1: first pass: the whole write with the present "
-                                           "serial rate, %2 baud")
-                                       .arg(port)
-                                       .arg(rates[i])));
-            QVERIFY(notes.contains(QString("-- %1: second pass: the parameter frame with the new "
-                                           "serial rate, 19200 baud")
-                                       .arg(port)));
+            QVERIFY(notes.contains(tmx9::formatTraceNote(
+                QString("first pass: the whole write with the present serial rate, %1 baud")
+                    .arg(rates[i]),
+                port)));
+            QVERIFY(notes.contains(tmx9::formatTraceNote(
+                "second pass: the parameter frame with the new serial rate, 19200 baud", port)));
         }
     }
 
@@ -179,11 +178,11 @@ private slots:
         QCOMPARE(result.out, expected);
 
         // Every rate tried is in the trace: the deaf radio's port saw all five.
-        const QString tag = radios[4]->slavePath();
+        const QString trying = tmx9::formatTraceNote("trying ", radios[4]->slavePath());
         QStringList tried;
         for (const QString &line : testtrace::lines(dir_.filePath("detect.txt"))) {
-            if (line.startsWith("-- " + tag + ": trying "))
-                tried << line.section(' ', 3, 3);
+            if (line.startsWith(trying))
+                tried << line.mid(trying.size()).section(' ', 0, 0);
         }
         QCOMPARE(tried, (QStringList{"115200", "38400", "19200", "9600", "4800"}));
         QByteArray heard;

@@ -152,7 +152,9 @@ private slots:
         QCOMPARE(lines.at(0), QStringLiteral("-- sessionlog-test 9.8.7"));
         QVERIFY(lines.at(1).startsWith("-- " + QSysInfo::prettyProductName()));
         QVERIFY(lines.at(2).startsWith("-- started "));
-        QVERIFY(lines.at(3).startsWith("-- opened ") && lines.at(3).endsWith(" at 115200 baud"));
+        const auto opened = tmx9::portOfOpenedNote(lines.at(3));
+        QVERIFY2(opened, qPrintable(lines.at(3)));
+        QCOMPARE(lines.at(3), tmx9::formatTraceNote(tmx9::openedNote(*opened, 115200)));
         QStringList summaries;
         for (const QString &line : lines.mid(4, 3))
             summaries << tmx9::parseTraceLine(line).value_or(tmx9::TraceEntry{}).summary;
@@ -179,7 +181,8 @@ private slots:
         QByteArrayList pieces;
         for (int at = 0; at < parameters.size(); at += 5)
             pieces << parameters.mid(at, 5);
-        const QStringList opening = {"-- opened PORT at 115200 baud", "-> read request"};
+        const QStringList opening = {tmx9::formatTraceNote(tmx9::openedNote("PORT", 115200)),
+                                     "-> read request"};
         QTest::newRow("a response in pieces")
             << "115200" << pieces
             << opening + QStringList{"<- parameter response N=69", "-- closed PORT"};
