@@ -56,10 +56,12 @@ QString optionUsage(const OptionSpec &option)
 
 const QStringList &baudChoices()
 {
-    // Computer-side rates the window offers, and the search for the radio's rate.
-    static const QStringList rates = {QStringLiteral("115200"), QStringLiteral("4800"),
-                                      QStringLiteral("9600"),   QStringLiteral("19200"),
-                                      QStringLiteral("38400"),  QStringLiteral("auto")};
+    static const QStringList rates = [] {
+        QStringList texts;
+        for (const int rate : tmx9::kComputerRates)
+            texts << QString::number(rate);
+        return texts << QStringLiteral("auto");
+    }();
     return rates;
 }
 

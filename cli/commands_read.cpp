@@ -216,32 +216,28 @@ int readCommand(const Options &options, Reporter &reporter)
         reporter.keepOutputForDocument();
     }
     bool unwritable = false;
-    forEachPort(
-        options.ports,
-        [&](const QString &port, const QString &tag) {
-            return readOne(options, reporter.trace(), port, tag);
-        },
-        [&](const QString &port, const PortResult &result) {
-            if (!result.configuration) {
-                reporter.fail(port, result.outcome);
-                if (document)
-                    addReadFacts(document->add(port, result.outcome), result, false);
-            } else if (document) {
-                const QVector<Outcome> problems = configurationProblems(*result.configuration);
-                Outcome outcome{Success, QStringLiteral("read")};
-                for (const Outcome &problem : problems) {
-                    reporter.fail(port, problem);
-                    outcome.status = problem.status;
-                    outcome.message +=
-                        (outcome.message == QLatin1String("read") ? QStringLiteral(", but ")
-                                                                  : QStringLiteral("; ")) +
-                        problem.message;
-                }
-                addReadFacts(document->add(port, outcome), result, false);
-            } else if (!showConfiguration(options, reporter, port, *result.configuration)) {
-                unwritable = true;
+    const auto report = [&](const QString &port, const PortResult &result) {
+        if (!result.configuration) {
+            reporter.fail(port, result.outcome);
+            if (document)
+                addReadFacts(document->add(port, result.outcome), result, false);
+        } else if (document) {
+            const QVector<Outcome> problems = configurationProblems(*result.configuration);
+            Outcome outcome{Success, QStringLiteral("read")};
+            for (const Outcome &problem : problems) {
+                reporter.fail(port, problem);
+                outcome.status = problem.status;
+                outcome.message +=
+                    (outcome.message == QLatin1String("read") ? QStringLiteral(", but ")
+                                                              : QStringLiteral("; ")) +
+                    problem.message;
             }
-        });
+            addReadFacts(document->add(port, outcome), result, false);
+        } else if (!showConfiguration(options, reporter, port, *result.configuration)) {
+            unwritable = true;
+        }
+    };
+    forEachPort(options.ports, readJob(options, reporter.trace()), report);
     if (document)
         document->print(reporter.out());
     return unwritable ? int(UsageError) : reporter.status();
@@ -258,33 +254,29 @@ int checkCommand(const Options &options, Reporter &reporter)
         document.emplace(options.command);
         reporter.keepOutputForDocument();
     }
-    forEachPort(
-        options.ports,
-        [&](const QString &port, const QString &tag) {
-            return readOne(options, reporter.trace(), port, tag);
-        },
-        [&](const QString &port, const PortResult &result) {
-            if (!result.configuration) {
-                reporter.fail(port, result.outcome);
-                if (document)
-                    addReadFacts(document->add(port, result.outcome), result, true);
-                return;
-            }
-            const tmx9::Comparison comparison = tmx9::compareConfiguration(
-                settings, *result.configuration, QStringLiteral("profile"));
-            Outcome outcome{Success, QStringLiteral("matches the profile") +
-                                         tmx9::uncheckedNote(comparison)};
-            if (comparison.differences.isEmpty()) {
-                reporter.result(port, outcome.message);
-            } else {
-                for (const QString &difference : comparison.differences)
-                    reporter.err() << port << ": " << difference << '\n';
-                reporter.failed(port, VerifyMismatch);
-                outcome = {VerifyMismatch, comparison.differences.join(QStringLiteral("; "))};
-            }
+    const auto report = [&](const QString &port, const PortResult &result) {
+        if (!result.configuration) {
+            reporter.fail(port, result.outcome);
             if (document)
-                addReadFacts(document->add(port, outcome), result, true, comparison);
-        });
+                addReadFacts(document->add(port, result.outcome), result, true);
+            return;
+        }
+        const tmx9::Comparison comparison =
+            tmx9::compareConfiguration(settings, *result.configuration, QStringLiteral("profile"));
+        Outcome outcome{Success,
+                        QStringLiteral("matches the profile") + tmx9::uncheckedNote(comparison)};
+        if (comparison.differences.isEmpty()) {
+            reporter.result(port, outcome.message);
+        } else {
+            for (const QString &difference : comparison.differences)
+                reporter.err() << port << ": " << difference << '\n';
+            reporter.failed(port, VerifyMismatch);
+            outcome = {VerifyMismatch, comparison.differences.join(QStringLiteral("; "))};
+        }
+        if (document)
+            addReadFacts(document->add(port, outcome), result, true, comparison);
+    };
+    forEachPort(options.ports, readJob(options, reporter.trace()), report);
     if (document)
         document->print(reporter.out());
     return reporter.status();
@@ -300,42 +292,38 @@ int detectCommand(const Options &options, Reporter &reporter)
     }
     bool found = false;
     QJsonArray array;
-    forEachPort(
-        ports,
-        [&](const QString &port, const QString &tag) {
-            return detectOne(options, reporter.trace(), port, tag);
-        },
-        [&](const QString &port, const PortResult &result) {
-            QJsonObject object{{QStringLiteral("port"), port},
-                               {QStringLiteral("found"), bool(result.detected)}};
-            if (const auto &radio = result.detected) {
-                found = true;
-                object.insert(QStringLiteral("baud"), radio->baud);
-                object.insert(QStringLiteral("serialNumber"), radio->serialNumber);
-                object.insert(QStringLiteral("firmwareVersion"), radio->firmwareVersion);
-                object.insert(QStringLiteral("registers"), radio->registers);
-                if (!options.json)
-                    reporter.result(port, QStringLiteral("%1 baud, serial number %2, firmware "
-                                                         "%3, %4 registers")
-                                              .arg(radio->baud)
-                                              .arg(tmx9::printable(radio->serialNumber),
-                                                   tmx9::printable(radio->firmwareVersion))
-                                              .arg(radio->registers));
-            } else if (result.outcome.status == NoAnswer) {
-                if (!options.json)
-                    reporter.result(port, QStringLiteral("no radio answered at any rate"));
+    const auto report = [&](const QString &port, const PortResult &result) {
+        QJsonObject object{{QStringLiteral("port"), port},
+                           {QStringLiteral("found"), bool(result.detected)}};
+        if (const auto &radio = result.detected) {
+            found = true;
+            object.insert(QStringLiteral("baud"), radio->baud);
+            object.insert(QStringLiteral("serialNumber"), radio->serialNumber);
+            object.insert(QStringLiteral("firmwareVersion"), radio->firmwareVersion);
+            object.insert(QStringLiteral("registers"), radio->registers);
+            if (!options.json)
+                reporter.result(port, QStringLiteral("%1 baud, serial number %2, firmware "
+                                                     "%3, %4 registers")
+                                          .arg(radio->baud)
+                                          .arg(tmx9::printable(radio->serialNumber),
+                                               tmx9::printable(radio->firmwareVersion))
+                                          .arg(radio->registers));
+        } else if (result.outcome.status == NoAnswer) {
+            if (!options.json)
+                reporter.result(port, QStringLiteral("no radio answered at any rate"));
+        } else {
+            object.insert(QStringLiteral("error"), result.outcome.message);
+            // A port of the machine's list that cannot be opened now is only worth a note.
+            if (options.portsNamed) {
+                reporter.fail(port, result.outcome);
             } else {
-                object.insert(QStringLiteral("error"), result.outcome.message);
-                // A port of the machine's list that cannot be opened now is only worth a note.
-                if (options.portsNamed) {
-                    reporter.fail(port, result.outcome);
-                } else {
-                    reporter.err() << port << ": skipped: " << result.outcome.message << '\n';
-                    reporter.err().flush();
-                }
+                reporter.err() << port << ": skipped: " << result.outcome.message << '\n';
+                reporter.err().flush();
             }
-            array.append(object);
-        });
+        }
+        array.append(object);
+    };
+    forEachPort(ports, detectJob(options, reporter.trace()), report);
     if (options.json)
         reporter.out() << QJsonDocument(array).toJson();
     if (reporter.status() != Success)

@@ -26,13 +26,11 @@ int writeAll(const Options &options, Reporter &reporter, const WriteJob &job)
     // Each backup's line the moment it is saved, whatever the other ports are doing: it is what
     // puts a radio back should the run end early.
     PortLines lines([&](const QString &port, const QString &line) { reporter.result(port, line); });
+    const PostLine post = [&lines](const QString &port, const QString &line) {
+        lines.post(port, line);
+    };
     forEachPort(
-        options.ports,
-        [&](const QString &port, const QString &tag) {
-            return writeOne(options, reporter.trace(), port, tag, job,
-                            {[&lines, port](const QString &line) { lines.post(port, line); },
-                             &interruption.requested()});
-        },
+        options.ports, writeJob(options, reporter.trace(), job, post, interruption.requested()),
         [&](const QString &port, const PortResult &result) {
             lines.drain(); // its backup's line before its result
             const Outcome outcome = result.interrupted

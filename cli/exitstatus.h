@@ -17,6 +17,14 @@ enum ExitStatus {
     BackupFailed = 8,    // what the radio held could not be read or kept: nothing was sent to it
 };
 
+// A command's result as a port's work returns it: Success, or a status with one line saying what
+// to check. The port is not in the message: the reporter puts it in front.
+struct Outcome
+{
+    int status = Success;
+    QString message;
+};
+
 // The status as one word, for programs (--json): "success", "no-answer", ...
 QString statusWord(int status);
 

@@ -15,7 +15,6 @@ class QThread;
 
 namespace tmx9ctl {
 
-using PortJob = std::function<PortResult(const QString &port, const QString &tag)>;
 using PortReport = std::function<void(const QString &port, const PortResult &result)>;
 // Starts a port's thread; false if the system refused it.
 using ThreadStart = std::function<bool(QThread &thread)>;

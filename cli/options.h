@@ -1,11 +1,13 @@
 #pragma once
 
+#include "registers.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tmx9ctl {
 
-inline constexpr int kDefaultBaud = 115200;
+inline constexpr int kDefaultBaud = tmx9::kComputerRates[0];
 
 // What the command line asks for, checked: every layer below the command line reads it, none
 // changes it.

@@ -2,12 +2,12 @@
 
 // One port's work: free functions of (options, trace, port). They may run on a thread of their
 // own, so they reach the radio and the trace, never the output: what they find goes back in the
-// PortResult, which the command reports on its own thread.
+// PortResult, which the command reports on its own thread. Nothing here knows the Reporter.
 
 #include "configuration.h"
+#include "exitstatus.h"
 #include "options.h"
 #include "plans.h"
-#include "reporter.h"
 
 #include <QString>
 #include <atomic>
@@ -85,5 +85,19 @@ struct WriteHooks
 };
 PortResult writeOne(const Options &options, Trace &trace, const QString &port, const QString &tag,
                     const WriteJob &job, const WriteHooks &hooks = {});
+
+// A port's work as the fleet runs it, on a thread of its own when there are several ports.
+using PortJob = std::function<PortResult(const QString &port, const QString &tag)>;
+// Hands a port's line to the command's thread (PortLines::post, fleet.h); safe from any thread.
+using PostLine = std::function<void(const QString &port, const QString &line)>;
+
+// Each command's work for one port, as the command hands it to the fleet. Made here, out of the
+// Reporter's reach, each holds only what a port's thread may use: the options and the write's job
+// (read only, and alive until the fleet returns), the trace, the poster and the stop flag. A
+// command uses its Reporter only where the fleet reports, on the command's own thread.
+PortJob readJob(const Options &options, Trace &trace); // read and check
+PortJob detectJob(const Options &options, Trace &trace);
+PortJob writeJob(const Options &options, Trace &trace, const WriteJob &job, PostLine post,
+                 const std::atomic<bool> &stop); // write and default
 
 } // namespace tmx9ctl

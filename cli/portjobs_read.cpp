@@ -122,4 +122,18 @@ PortResult detectOne(const Options &, Trace &trace, const QString &port, const Q
     return detected;
 }
 
+PortJob readJob(const Options &options, Trace &trace)
+{
+    return [&options, &trace](const QString &port, const QString &tag) {
+        return readOne(options, trace, port, tag);
+    };
+}
+
+PortJob detectJob(const Options &options, Trace &trace)
+{
+    return [&options, &trace](const QString &port, const QString &tag) {
+        return detectOne(options, trace, port, tag);
+    };
+}
+
 } // namespace tmx9ctl

@@ -389,4 +389,14 @@ PortResult writeOne(const Options &options, Trace &trace, const QString &port, c
                        : writeNewRate(options, link, trace, tag, job, passes, &progress));
 }
 
+PortJob writeJob(const Options &options, Trace &trace, const WriteJob &job, PostLine post,
+                 const std::atomic<bool> &stop)
+{
+    return [&options, &trace, &job, post = std::move(post), &stop](const QString &port,
+                                                                   const QString &tag) {
+        const auto backupSaved = [&post, &port](const QString &line) { post(port, line); };
+        return writeOne(options, trace, port, tag, job, {backupSaved, &stop});
+    };
+}
+
 } // namespace tmx9ctl

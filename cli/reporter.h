@@ -9,14 +9,6 @@ namespace tmx9ctl {
 
 class Trace;
 
-// A command's result as a port's work returns it: Success, or a status with one line saying what
-// to check. The port is not in the message: the reporter puts it in front.
-struct Outcome
-{
-    int status = Success;
-    QString message;
-};
-
 // The output and the exit status of a run. Only the thread that runs the command may use it:
 // the work of each port, which may run on a thread of its own, gets the trace but never this.
 class Reporter

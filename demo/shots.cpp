@@ -8,6 +8,7 @@
 // text whole.
 #include "demosession.h"
 #include "displayscaling.h"
+#include "messageboxwatcher.h"
 #include "portlist.h"
 #include "textfit.h"
 
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QImage>
@@ -26,55 +26,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
 
 constexpr qint64 kMaxPngBytes = 150 * 1024;
 constexpr int kLogColumns = 104;
-
-// Closes each message box as it appears and keeps its text, and the texts it cut.
-class BoxCloser : public QObject
-{
-public:
-    BoxCloser()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (box && box->isVisible()) {
-                texts_ << box->text();
-                for (const QString &text : textfit::cutTexts(*box))
-                    cut_ << QStringLiteral("box \"%1\": %2").arg(box->text(), text);
-                box->accept();
-            }
-        });
-        timer_.start(10);
-    }
-    // Whether a box whose text starts with `text` appeared.
-    bool waitFor(const QString &text, int timeoutMs = 5000)
-    {
-        const auto seen = [&] {
-            return std::any_of(texts_.cbegin(), texts_.cend(),
-                               [&](const QString &t) { return t.startsWith(text); });
-        };
-        QElapsedTimer waited;
-        waited.start();
-        while (!seen() && waited.elapsed() < timeoutMs)
-            QTest::qWait(10);
-        const bool found = seen();
-        texts_.clear();
-        return found;
-    }
-    const QStringList &cut() const { return cut_; }
-
-private:
-    QTimer timer_;
-    QStringList texts_;
-    QStringList cut_;
-};
 
 // A PNG that stays small: the full-colour image when it fits, else a 256-colour one.
 bool savePng(const QImage &image, const QString &path)
@@ -172,7 +130,18 @@ int main(int argc, char *argv[])
         return fail("the window was not shown");
     QTest::qWait(50);
 
-    BoxCloser boxes;
+    MessageBoxWatcher boxes;
+    QStringList boxesCut;
+    boxes.setLook([&](const QMessageBox &box) {
+        for (const QString &text : textfit::cutTexts(box))
+            boxesCut << QStringLiteral("box \"%1\": %2").arg(box.text(), text);
+    });
+    // Whether a box whose text starts with `text` came since the last one waited for.
+    const auto boxCame = [&](const QString &text) {
+        const bool came = boxes.waitForText(text);
+        boxes.clear();
+        return came;
+    };
     // Clicked without the mouse, which stays in a corner of the screen, away from the window: the
     // pictures should show no widget hovered.
     auto click = [&](const char *name) {
@@ -200,13 +169,13 @@ int main(int argc, char *argv[])
     };
 
     click("open_port"); // opening reads the configuration
-    if (!boxes.waitFor(QStringLiteral("读取完成")))
+    if (!boxCame(QStringLiteral("读取完成")))
         return fail("the read did not complete");
     if (!keep(grab(), "Chinese", QStringLiteral("window-zh.png")))
         return fail("cannot write window-zh.png under 150 KB");
 
     click("open_port_3");
-    if (!boxes.waitFor(QStringLiteral("写入完成")))
+    if (!boxCame(QStringLiteral("写入完成")))
         return fail("the write did not complete");
 
     window.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
@@ -216,20 +185,20 @@ int main(int argc, char *argv[])
     if (checkOnly) {
         // The boxes in English too, and the warning about a frequency out of range.
         click("open_port_2");
-        if (!boxes.waitFor(QStringLiteral("Read completed")))
+        if (!boxCame(QStringLiteral("Read completed")))
             return fail("the read in English did not complete");
         window.findChild<QLineEdit *>(QStringLiteral("lineEdit1"))->setText(QStringLiteral("999"));
         click("open_port_3");
-        if (!boxes.waitFor(QStringLiteral("lineEdit1: Frequency")))
+        if (!boxCame(QStringLiteral("lineEdit1: Frequency")))
             return fail("no warning about the frequency 999");
         // What the X server holds, in the display's own pixels.
         const QSize size = QGuiApplication::primaryScreen()->grabWindow(window.winId()).size();
         std::printf("window %dx%d px, scale %g\n", size.width(), size.height(),
                     window.devicePixelRatioF());
     }
-    if (!boxes.cut().isEmpty()) {
+    if (!boxesCut.isEmpty()) {
         std::fprintf(stderr, "tmx9-shots: message boxes cut: %s\n",
-                     qPrintable(boxes.cut().join(QStringLiteral(", "))));
+                     qPrintable(boxesCut.join(QStringLiteral(", "))));
         allWhole = false;
     }
     if (!allWhole)

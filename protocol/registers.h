@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
+
 // Where the radio keeps what the tool shows, and the counts and times both sides rely on.
 namespace tmx9 {
 
@@ -29,9 +32,26 @@ inline constexpr int kFrameOverhead = 9;
 inline constexpr int kReadAnswerBytes =
     (kNewerBlockLength + kFrameOverhead) + (kTableRecords * kRecordSize + kFrameOverhead);
 
-// Computer-side rates in the order a search tries them: the radio's own rates, fastest first,
-// then 4800, which the window offers although no radio is set to it.
-inline constexpr int kSearchRates[] = {115200, 38400, 19200, 9600, 4800};
+// The computer-side rates, in the order the window and tmx9ctl offer them: the default, then the
+// others slowest first. The radio's own rates and 4800, which no radio is set to.
+inline constexpr int kComputerRates[] = {115200, 4800, 9600, 19200, 38400};
+
+template <std::size_t N> constexpr std::array<int, N> fastestFirst(const int (&rates)[N])
+{
+    std::array<int, N> sorted{};
+    for (std::size_t i = 0; i < N; ++i) {
+        std::size_t at = i;
+        for (; at > 0 && sorted[at - 1] < rates[i]; --at)
+            sorted[at] = sorted[at - 1];
+        sorted[at] = rates[i];
+    }
+    return sorted;
+}
+
+// The same rates in the order a search tries them: fastest first, so that it starts at the
+// default and reaches 4800, which no radio speaks, last.
+inline constexpr std::array kSearchRates = fastestFirst(kComputerRates);
+static_assert(kSearchRates[0] == kComputerRates[0]);
 
 // What a search waits at each rate for the answer. A radio at 9600 needs 227 bytes x 10 bits
 // (8N1) / 9600 baud = 236.5 ms on the wire for the whole answer; the simulated radio starts

@@ -9,6 +9,7 @@
 #include "profile.h"
 #include "registers.h"
 #include "tmx9ctl.h"
+#include "tracefile.h"
 
 #include "simradio.h"
 
@@ -61,14 +62,6 @@ bool containsRun(const QVector<LineEvent> &events, const QVector<LineEvent> &run
     return false;
 }
 
-QStringList lines(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly | QIODevice::Text)
-               ? QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts)
-               : QStringList();
-}
-
 } // namespace
 
 class CliRatesTest : public QObject
@@ -114,18 +107,12 @@ private slots:
         QVERIFY2(result.status == 0, qPrintable(result.text()));
         QCOMPARE(result.outWithoutBackups(), out); // in the order of the ports
         QCOMPARE(result.backups().size(), 6);
-        const QStringList trace = lines(dir_.filePath("six.txt"));
         for (const auto &radio : radios) {
             QCOMPARE(receivedBytes(*radio), expected);
             // The trace tells the ports apart: each port's lines are what its radio received.
-            QByteArray traced;
-            static const QRegularExpression sent("^-> +[0-9.]+ ms  ([0-9A-F ]+)  .*  \\[(.+)\\]$");
-            for (const QString &line : trace) {
-                const auto match = sent.match(line);
-                if (match.hasMatch() && match.captured(2) == radio->slavePath())
-                    traced += QByteArray::fromHex(match.captured(1).toLatin1());
-            }
-            QCOMPARE(traced, expected);
+            const QList<QByteArray> traced = testtrace::bytesOf(
+                dir_.filePath("six.txt"), tmx9::Direction::ToRadio, radio->slavePath());
+            QCOMPARE(traced.join(), expected);
         }
     }
 
@@ -149,19 +136,19 @@ private slots:
         QVERIFY2(result.status == 0 && result.outWithoutBackups() == out,
                  qPrintable(result.text()));
         // Each port's trace shows both passes, the first at the rate that radio spoke.
-        const QStringList notes = lines(trace).filter(QRegularExpression(" (first|second) pass"));
+        const QStringList notes =
+            testtrace::lines(trace).filter(QRegularExpression(" (first|second) pass"));
         QCOMPARE(notes.size(), 6);
         for (int i = 0; i < 3; ++i) {
             const QString port = radios[i]->slavePath();
             QCOMPARE(tmx9::profileJson({radios[i]->settings(), {}, {}}),
                      tmx9::profileJson({settings, {}, {}}));
-            QVERIFY(notes.contains(QString("-- %1: first pass: the whole write with the present "
-                                           "serial rate, %2 baud")
-                                       .arg(port)
-                                       .arg(rates[i])));
-            QVERIFY(notes.contains(QString("-- %1: second pass: the parameter frame with the new "
-                                           "serial rate, 19200 baud")
-                                       .arg(port)));
+            QVERIFY(notes.contains(tmx9::formatTraceNote(
+                QString("first pass: the whole write with the present serial rate, %1 baud")
+                    .arg(rates[i]),
+                port)));
+            QVERIFY(notes.contains(tmx9::formatTraceNote(
+                "second pass: the parameter frame with the new serial rate, 19200 baud", port)));
         }
     }
 
@@ -191,11 +178,11 @@ private slots:
         QCOMPARE(result.out, expected);
 
         // Every rate tried is in the trace: the deaf radio's port saw all five.
-        const QString tag = radios[4]->slavePath();
+        const QString trying = tmx9::formatTraceNote("trying ", radios[4]->slavePath());
         QStringList tried;
-        for (const QString &line : lines(dir_.filePath("detect.txt"))) {
-            if (line.startsWith("-- " + tag + ": trying "))
-                tried << line.section(' ', 3, 3);
+        for (const QString &line : testtrace::lines(dir_.filePath("detect.txt"))) {
+            if (line.startsWith(trying))
+                tried << line.mid(trying.size()).section(' ', 0, 0);
         }
         QCOMPARE(tried, (QStringList{"115200", "38400", "19200", "9600", "4800"}));
         QByteArray heard;
@@ -455,16 +442,16 @@ private slots:
         // What came back after each read request, up to the next bytes sent.
         QStringList answers;
         bool afterRequest = false;
-        for (const QString &line : lines(trace)) {
-            if (line.startsWith("->")) {
-                afterRequest = line.endsWith("read request");
+        for (const tmx9::PortEntry &line : testtrace::traffic(trace)) {
+            const tmx9::TraceEntry &entry = line.entry;
+            if (entry.direction == tmx9::Direction::ToRadio) {
+                afterRequest = entry.summary == QLatin1String("read request");
                 if (afterRequest)
                     answers << QString();
-            } else if (line.startsWith("<-") && afterRequest &&
-                       !line.contains(QLatin1String("  0D 0A  "))) {
+            } else if (afterRequest && entry.bytes != "\r\n") {
                 // A lone CR LF is the end of an acknowledgement that came, paced, while the read
                 // dropped what was unterminated: no part of a search's answer.
-                answers.last() += line.section("  ", -1).section(' ', 0, 2) + "; ";
+                answers.last() += entry.summary.section(' ', 0, 2) + "; ";
             }
         }
         QCOMPARE(answers.size(), requests);

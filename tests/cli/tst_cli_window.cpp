@@ -9,6 +9,7 @@
 #include "registers.h"
 #include "tmx9ctl.h"
 #include "trace.h"
+#include "tracefile.h"
 
 #include "messageboxwatcher.h"
 #include "simradio.h"
@@ -307,9 +308,7 @@ private slots:
         const QStringList files = QDir(logs.path()).entryList({"*.log"});
         QCOMPARE(files.size(), 1);
         const QString log = logs.filePath(files.first());
-        QFile logFile(log);
-        QVERIFY(logFile.open(QIODevice::ReadOnly));
-        const QStringList lines = QString::fromUtf8(logFile.readAll()).split('\n');
+        const QStringList lines = testtrace::lines(log);
         const QStringList notes = lines.filter(QRegularExpression("^-- (backup saved|no backup)"));
         QCOMPARE(notes.size(), row == "read again" ? 2 : 1);
         QVERIFY2(notes.last().startsWith("-- " + note), qPrintable(notes.last()));

@@ -18,6 +18,7 @@
 #include "receiver.h"
 #include "responses.h"
 #include "simradio.h"
+#include "tracefile.h"
 #include "windowdriver.h"
 
 #include "waits.h"
@@ -434,13 +435,10 @@ private slots:
         // All of the flood but what one line may hold was thrown away as it came.
         const QStringList files = QDir(logs.path()).entryList({"*.log"}, QDir::Files);
         QCOMPARE(files.size(), 1);
-        QFile log(logs.filePath(files.first()));
-        QVERIFY(log.open(QIODevice::ReadOnly | QIODevice::Text));
         qint64 discarded = 0;
-        for (const QString &text : QString::fromUtf8(log.readAll()).split('\n')) {
-            const auto entry = tmx9::parseTraceLine(text);
-            if (entry && entry->summary == tmx9::discardedSummary())
-                discarded += entry->bytes.size();
+        for (const tmx9::PortEntry &line : testtrace::traffic(logs.filePath(files.first()))) {
+            if (line.entry.summary == tmx9::discardedSummary())
+                discarded += line.entry.bytes.size();
         }
         QVERIFY2(discarded >= flood.size() - tmx9::kMaxPendingBytes,
                  qPrintable(QString("%1 of %2 bytes discarded").arg(discarded).arg(flood.size())));

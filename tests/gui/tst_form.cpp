@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include "deferredicons.h"
+#include "registers.h"
 #include "settings.h"
 
 #include "windowdriver.h"
@@ -254,6 +255,11 @@ private slots:
             QCOMPARE(combo->currentIndex(), 0);
             QVERIFY(!combo->isEditable());
         }
+        // tmx9ctl's --baud and the search take their rates from the list this combo shows.
+        QStringList rates;
+        for (const int rate : tmx9::kComputerRates)
+            rates << QString::number(rate);
+        QCOMPARE(rates, items.first().second);
         QVERIFY(driver.combo("com_9")->isEnabled());
         for (int n = 1; n <= 10; ++n)
             QVERIFY(driver.channelEdit(n)->text().isEmpty());

@@ -15,6 +15,7 @@
 #include "responses.h"
 #include "sessionlog.h"
 #include "simradio.h"
+#include "tracefile.h"
 #include "waits.h"
 #include "windowdriver.h"
 
@@ -23,14 +24,6 @@ namespace {
 QStringList sessionFiles(const QString &folder)
 {
     return QDir(folder).entryList({"*.log"}, QDir::Files, QDir::Name);
-}
-
-QStringList linesOf(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
 }
 
 // A session's lines after the header, shortened: notes as they stand with the port's names as
@@ -161,12 +154,14 @@ private slots:
                     QFileInfo(link).isSymLink());
 
         const QString log = folder + '/' + files.at(files.size() - 2);
-        const QStringList lines = linesOf(log);
+        const QStringList lines = testtrace::lines(log);
         QVERIFY2(lines.size() == 8, qPrintable(lines.join('\n')));
         QCOMPARE(lines.at(0), QStringLiteral("-- sessionlog-test 9.8.7"));
         QVERIFY(lines.at(1).startsWith("-- " + QSysInfo::prettyProductName()));
         QVERIFY(lines.at(2).startsWith("-- started "));
-        QVERIFY(lines.at(3).startsWith("-- opened ") && lines.at(3).endsWith(" at 115200 baud"));
+        const auto opened = tmx9::portOfOpenedNote(lines.at(3));
+        QVERIFY2(opened, qPrintable(lines.at(3)));
+        QCOMPARE(lines.at(3), tmx9::formatTraceNote(tmx9::openedNote(*opened, 115200)));
         QStringList summaries;
         for (const QString &line : lines.mid(4, 3))
             summaries << tmx9::parseTraceLine(line).value_or(tmx9::TraceEntry{}).summary;
@@ -193,7 +188,8 @@ private slots:
         QByteArrayList pieces;
         for (int at = 0; at < parameters.size(); at += 5)
             pieces << parameters.mid(at, 5);
-        const QStringList opening = {"-- opened PORT at 115200 baud", "-> read request"};
+        const QStringList opening = {tmx9::formatTraceNote(tmx9::openedNote("PORT", 115200)),
+                                     "-> read request"};
         QTest::newRow("a response in pieces")
             << "115200" << pieces
             << opening + QStringList{"<- parameter response N=69", "-- closed PORT"};
@@ -252,7 +248,7 @@ private slots:
         const QStringList files = sessionFiles(logs.path());
         QCOMPARE(files.size(), 1);
         const QStringList shown =
-            trafficOf(linesOf(logs.filePath(files.first())), radio.slavePath(), name);
+            trafficOf(testtrace::lines(logs.filePath(files.first())), radio.slavePath(), name);
         QVERIFY2(shown.size() == expected.size(), qPrintable(shown.join('\n')));
         for (int i = 0; i < shown.size(); ++i)
             QVERIFY2(shown.at(i).startsWith(expected.at(i)), qPrintable(shown.join('\n')));
@@ -280,7 +276,7 @@ private slots:
         const qint64 size = QFileInfo(log.filePath()).size();
         QVERIFY2(size <= SessionLog::kMaxFileBytes, qPrintable(QString::number(size)));
         QVERIFY(size > SessionLog::kMaxFileBytes - 2 * logged.size() - 100);
-        const QStringList written = linesOf(log.filePath());
+        const QStringList written = testtrace::lines(log.filePath());
         QVERIFY(written.last().startsWith("-- the log ends here"));
         QCOMPARE(written.filter("-- the log ends here").size(), 1);
         QCOMPARE(written.filter("late").size(), 0);

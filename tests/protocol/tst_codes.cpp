@@ -1,4 +1,5 @@
 #include "codes.h"
+#include "registers.h"
 
 #include <QtTest>
 
@@ -135,6 +136,10 @@ void CodesTest::everyOptionSurvivesTheRadio()
                      std::optional<QString>(fskRate ? "11000" : text));
         }
     }
+    // A radio set to any of its serial rates is found again: a search tries each of them.
+    for (const QString &text : optionTexts(Field::SerialBaud))
+        QVERIFY2(std::count(kSearchRates.begin(), kSearchRates.end(), text.toInt()) == 1,
+                 qPrintable(text));
 }
 
 void CodesTest::normalizeFrequency_data()

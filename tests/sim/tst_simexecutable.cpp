@@ -52,7 +52,8 @@ QByteArray traceOfTwoReads()
     after.setChannelRecords(after.channelRecords().left(70) + QByteArray(70, '\0'));
     const QStringList lines =
         QStringList{"-- tmx9ctl read --port /dev/ttyUSB0 --trace trace.txt",
-                    "-- opened /dev/ttyUSB0 at 115200 baud, 8N1, no flow control"} +
+                    tmx9::formatTraceNote(
+                        tmx9::openedNote("/dev/ttyUSB0", 115200, "8N1, no flow control"))} +
         tracedRead(before) + tracedRead(after) + QStringList{"-- closed /dev/ttyUSB0"};
     return lines.join('\n').toUtf8() + '\n';
 }

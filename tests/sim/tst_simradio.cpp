@@ -5,12 +5,13 @@
 #include "textcommands.h"
 
 #include "codes.h"
+#include "describe.h"
 #include "frames.h"
 #include "plans.h"
 #include "receiver.h"
+#include "registers.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -480,13 +481,13 @@ void TestSimRadio::trafficIsRecordedAndLogged()
     QCOMPARE(radio.receivedLines().at(0).bytes, tmx9::readRequest().chopped(2));
 
     const QStringList logLines = QString::fromUtf8(log.data()).split('\n', Qt::SkipEmptyParts);
-    const QRegularExpression entry(QStringLiteral(R"(^(->|<-) +\d+\.\d{3} ms  ([0-9A-F]{2} )+ )"));
     QStringList summaries;
     for (const QString &line : logLines) {
         if (line.startsWith(QLatin1String("--")))
             continue;
-        QVERIFY2(entry.match(line).hasMatch(), qPrintable(line));
-        summaries << line.section(QStringLiteral("  "), -1);
+        const auto traffic = tmx9::parseTraceLine(line);
+        QVERIFY2(traffic, qPrintable(line));
+        summaries << traffic->summary;
     }
     QCOMPARE(summaries,
              (QStringList{QStringLiteral("read request"), QStringLiteral("parameter response N=69"),
@@ -501,9 +502,8 @@ void TestSimRadio::hearsOnlyItsOwnRate_data()
     QTest::addColumn<bool>("anyBaud");
 
     const int radioRates[] = {115200, 38400, 19200, 9600};
-    const int toolRates[] = {115200, 38400, 19200, 9600, 4800};
     for (const int radioRate : radioRates) {
-        for (const int toolRate : toolRates)
+        for (const int toolRate : tmx9::kSearchRates)
             QTest::addRow("radio %d, tool %d", radioRate, toolRate)
                 << radioRate << toolRate << false;
     }

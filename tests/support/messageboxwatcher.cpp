@@ -5,6 +5,8 @@
 #include <QDateTime>
 #include <QTest>
 
+#include <algorithm>
+
 MessageBoxWatcher::MessageBoxWatcher(QObject *parent) : QObject(parent)
 {
     timer.setInterval(5);
@@ -27,6 +29,8 @@ void MessageBoxWatcher::poll()
         record.buttons = box->standardButtons();
         record.parent = box->parentWidget();
         seen.push_back(record);
+        if (look)
+            look(*box);
     }
     if (QDateTime::currentMSecsSinceEpoch() - currentSince < holdMs)
         return;
@@ -41,4 +45,14 @@ void MessageBoxWatcher::poll()
 bool MessageBoxWatcher::waitForCount(int n, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return seen.size() >= n; }, timeoutMs);
+}
+
+bool MessageBoxWatcher::waitForText(const QString &start, int timeoutMs)
+{
+    return QTest::qWaitFor(
+        [&] {
+            return std::any_of(seen.cbegin(), seen.cend(),
+                               [&](const Box &box) { return box.text.startsWith(start); });
+        },
+        timeoutMs);
 }

@@ -10,9 +10,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
-#include "waits.h"
+#include "messageboxwatcher.h"
 
 #include <cstdio>
 #include <windows.h>
@@ -30,36 +29,6 @@ void judge(const QWidget &widget, const QString &what)
     for (const QString &text : textfit::cutTexts(widget))
         cut << what + QStringLiteral(": ") + text;
 }
-
-// Judges and closes each message box as it appears; counts them.
-class BoxJudge : public QObject
-{
-public:
-    BoxJudge()
-    {
-        connect(&timer_, &QTimer::timeout, this, [this] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box || !box->isVisible())
-                return;
-            judge(*box, what + QStringLiteral(" box \"") + box->text() + QLatin1Char('"'));
-            box->accept();
-            ++count;
-        });
-        timer_.start(10);
-    }
-    // Clicks `button` and waits for the box it brings up, now or once the radio answered.
-    bool after(QPushButton *button)
-    {
-        const int before = count;
-        button->click();
-        return QTest::qWaitFor([&] { return count > before; }, testwaits::mustHappenMs);
-    }
-    QString what;
-    int count = 0;
-
-private:
-    QTimer timer_;
-};
 
 // Changed texts lay the window out again on the next turn of the event loop.
 void judgeWindow(const QWidget &window, const QString &what)
@@ -87,15 +56,26 @@ int main(int argc, char *argv[])
     auto *com = window.findChild<QComboBox *>(QStringLiteral("com"));
     com->setCurrentIndex(com->findText(qEnvironmentVariable("TMX9_WINE_PORT")));
 
-    BoxJudge boxJudge;
+    // Each message box judged and closed as it appears.
+    MessageBoxWatcher watcher;
+    QString what;
+    watcher.setLook([&](const QMessageBox &box) {
+        judge(box, what + QStringLiteral(" box \"") + box.text() + QLatin1Char('"'));
+    });
+    // Clicks `button` and waits for the box it brings up, now or once the radio answered.
+    const auto boxAfter = [&](QPushButton *clicked) {
+        const int before = watcher.count();
+        clicked->click();
+        return watcher.waitForCount(before + 1);
+    };
     bool boxes = true;
-    judgeWindow(window, boxJudge.what = QStringLiteral("Chinese"));
-    boxes &= boxJudge.after(button("open_port"));
+    judgeWindow(window, what = QStringLiteral("Chinese"));
+    boxes &= boxAfter(button("open_port"));
     window.findChild<QCheckBox *>(QStringLiteral("checkBox"))->setChecked(true);
-    judgeWindow(window, boxJudge.what = QStringLiteral("English"));
-    boxes &= boxJudge.after(button("open_port_2"));
+    judgeWindow(window, what = QStringLiteral("English"));
+    boxes &= boxAfter(button("open_port_2"));
     window.findChild<QLineEdit *>(QStringLiteral("lineEdit1"))->setText(QStringLiteral("999"));
-    boxes &= boxJudge.after(button("open_port_3"));
+    boxes &= boxAfter(button("open_port_3"));
 
     RECT client;
     GetClientRect(reinterpret_cast<HWND>(window.winId()), &client);
