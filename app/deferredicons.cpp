@@ -77,8 +77,10 @@ public:
 
 void install()
 {
-    // Before the application exists, so that it never builds a style of its own: the proxy builds
-    // the one Qt would have chosen when first asked.
+    // The proxy takes its base style from the application. Without one, Qt's proxy falls back to
+    // the Windows style on every desktop.
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return;
     QApplication::setStyle(new DeferredIconStyle);
 }
 

@@ -7,8 +7,8 @@
 int main(int argc, char *argv[])
 {
     displayscaling::setUp();
-    deferredicons::install();
     QApplication app(argc, argv);
+    deferredicons::install();
     // Named here rather than taken from the file name: the traffic log's folder goes by it.
     QCoreApplication::setApplicationName(QStringLiteral("tmx9-config"));
     QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION));

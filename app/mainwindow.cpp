@@ -1,8 +1,10 @@
 #include "mainwindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleValidator>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 
 #include "registers.h"
@@ -12,6 +14,20 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent), ui(new Ui::MainWi
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_QuitOnClose, true);
+
+    // The form's signals, connected here rather than matched by name (uic -a): matching every
+    // slot's name against all 57 widgets' signals costs more at start-up than the rest of this
+    // constructor. The slots keep their names.
+    connect(ui->open_port, &QPushButton::clicked, this, &MainWindow::on_open_port_clicked);
+    connect(ui->open_port_2, &QPushButton::clicked, this, &MainWindow::on_open_port_2_clicked);
+    connect(ui->open_port_3, &QPushButton::clicked, this, &MainWindow::on_open_port_3_clicked);
+    connect(ui->open_port_4, &QPushButton::clicked, this, &MainWindow::on_open_port_4_clicked);
+    connect(ui->refreshSerial, &QPushButton::clicked, this, &MainWindow::on_refreshSerial_clicked);
+    connect(ui->checkBox, &QCheckBox::stateChanged, this, &MainWindow::on_checkBox_stateChanged);
+    connect(ui->com_2, &QComboBox::currentTextChanged, this,
+            &MainWindow::on_com_2_currentTextChanged);
+    connect(ui->com_6, &QComboBox::currentTextChanged, this,
+            &MainWindow::on_com_6_currentTextChanged);
 
     resize(600, 500);
     setMinimumSize(600, 500);

@@ -10,8 +10,8 @@ int main(int argc, char *argv[])
 {
     // No port is ever opened here: the listing finds none.
     serialports::setCandidateSource([] { return QStringList(); });
-    deferredicons::install();
     QApplication app(argc, argv);
+    deferredicons::install();
     MainWindow window;
     ShownReporter reporter(&app);
     window.show();

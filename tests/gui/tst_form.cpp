@@ -317,6 +317,41 @@ private slots:
         }
     }
 
+    // The window wires the form itself (no connection by name): every slot named after one of
+    // the form's widgets and a signal of it has that signal connected to the window.
+    void slotsNamedAfterTheFormAreConnected()
+    {
+        WindowDriver driver;
+        MainWindow &w = driver.window();
+        const QMetaObject *meta = w.metaObject();
+        QByteArrayList wired, unwired;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod slot = meta->method(i);
+            const QByteArray name = slot.name();
+            const int split = name.lastIndexOf('_');
+            if (!name.startsWith("on_") || split < 3)
+                continue;
+            QObject *sender = w.findChild<QObject *>(QString::fromLatin1(name.mid(3, split - 3)));
+            QMetaMethod signal;
+            for (int j = 0; sender && j < sender->metaObject()->methodCount(); ++j) {
+                const QMetaMethod m = sender->metaObject()->method(j);
+                if (m.methodType() == QMetaMethod::Signal && m.name() == name.mid(split + 1) &&
+                    QMetaObject::checkConnectArgs(m, slot)) {
+                    signal = m;
+                    break;
+                }
+            }
+            if (!signal.isValid())
+                unwired << name;
+            else if (QObject::disconnect(sender, signal, &w, QMetaMethod())) // any slot of w
+                wired << name;
+            else
+                QFAIL(name + " is not connected to its widget's signal");
+        }
+        QCOMPARE(wired.size(), 8);
+        QCOMPARE(unwired, QByteArrayList{"on_open_port_5_clicked"}); // the form has no such button
+    }
+
     void validatorOnChannelEditsOnly()
     {
         WindowDriver driver;
