@@ -21,7 +21,7 @@ declare -A runBy=(
     ["scripts/make-pictures.sh"]=readme_pictures
     ["tmx9ctl read --port /dev/ttyUSB0 --trace trace.txt"]=readme_replay
     ["./run.sh --sim --replay trace.txt --link /tmp/tmx9"]=readme_replay
-    ["tmx9ctl write --port /dev/ttyUSB0 \"\$(ls ~/.local/share/tmx9-config/backups/SN0001-*.json | tail -n 1)\""]=readme_undo
+    ["tmx9ctl write --port /dev/ttyUSB0 \"\$(ls ~/.local/share/tmx9-config/backups/SN0001-??????-????????T??????.???Z.json | tail -n 1)\""]=readme_undo
     ["tmx9ctl read --from-trace \"\$(ls ~/.local/share/tmx9-config/logs/*.log | tail -n 1)\" --before-write --out before.json"]=readme_undo
     ["tmx9ctl write --port /dev/ttyUSB0 before.json"]=readme_undo
     # The manual's undo recipe, on the trace of a write; readme_tmx9ctl runs it too.

@@ -34,6 +34,8 @@ cp out.txt before.txt
 backups=$HOME/.local/share/tmx9-config/backups
 mkdir -p "$backups"
 cp "$source/examples/profile.json" "$backups/SN0001-000001-20991231T000000.000Z.json"
+# Nor a backup of another radio whose serial number begins with this one's.
+cp "$source/examples/profile.json" "$backups/SN0001-2-000009-20991231T000000.000Z.json"
 run tmx9ctl write --port "$port" "$source/examples/profile.json"
 run tmx9ctl read --port "$port" --json
 cmp -s out.txt before.txt && fail "the example profile changed nothing"
